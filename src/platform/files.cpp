@@ -1,0 +1,99 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vortelan {
+
+namespace {
+
+// Closes the descriptor on every path out of a routine.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool is_regular(const std::filesystem::path& p) {
+    struct stat info {};
+    return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+DiskFolder::DiskFolder(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::filesystem::path DiskFolder::file(std::string_view name) const { return path_ / std::string(name); }
+
+bool DiskFolder::exists(std::string_view name) const { return is_regular(file(name)); }
+
+bool DiskFolder::create_empty(std::string_view name) {
+    std::lock_guard lock(write_guard_);
+    Descriptor fd(::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    return fd.valid() && fd.close();
+}
+
+bool DiskFolder::append(std::string_view name, std::string_view bytes) {
+    std::lock_guard lock(write_guard_);
+    Descriptor fd(::open(file(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!fd.valid()) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = fd.close();
+    return done == bytes.size() && closed;
+}
+
+std::optional<std::string> DiskFolder::read_all(std::string_view name) const {
+    Descriptor fd(::open(file(name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::optional<std::uint64_t> DiskFolder::size(std::string_view name) const {
+    struct stat info {};
+    if (::stat(file(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool DiskFolder::truncate(std::string_view name, std::uint64_t size) {
+    std::lock_guard lock(write_guard_);
+    return ::truncate(file(name).c_str(), static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace vortelan

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vortelan {
+
+// Plain files by bare name in one folder. Every call opens, works and closes;
+// a failure is reported to the caller, which decides whether to swallow it.
+class Folder {
+public:
+    virtual ~Folder() = default;
+
+    virtual bool exists(std::string_view name) const = 0;
+    // Creates the file empty, or empties an existing one.
+    virtual bool create_empty(std::string_view name) = 0;
+    // Opens for appending (created when missing), writes the bytes with one
+    // write and closes. False when any step failed or the write fell short.
+    virtual bool append(std::string_view name, std::string_view bytes) = 0;
+    // The whole file, or nothing when it cannot be opened or read.
+    virtual std::optional<std::string> read_all(std::string_view name) const = 0;
+    virtual std::optional<std::uint64_t> size(std::string_view name) const = 0;
+    // Cuts the file to the given size.
+    virtual bool truncate(std::string_view name, std::uint64_t size) = 0;
+};
+
+// The folder of a path on disk. Every open-write-close runs under the write
+// guard, so the window thread can end the process without cutting a write.
+class DiskFolder final : public Folder {
+public:
+    explicit DiskFolder(std::filesystem::path path);
+
+    bool exists(std::string_view name) const override;
+    bool create_empty(std::string_view name) override;
+    bool append(std::string_view name, std::string_view bytes) override;
+    std::optional<std::string> read_all(std::string_view name) const override;
+    std::optional<std::uint64_t> size(std::string_view name) const override;
+    bool truncate(std::string_view name, std::uint64_t size) override;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::mutex& write_guard() { return write_guard_; }
+
+private:
+    std::filesystem::path file(std::string_view name) const;
+
+    std::filesystem::path path_;
+    std::mutex write_guard_;
+};
+
+}  // namespace vortelan

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.hpp"
+#include "support/temp_folder.hpp"
+
+namespace vortelan {
+namespace {
+
+TEST(DiskFolder, CreateAppendReadTruncate) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    EXPECT_FALSE(folder.exists("A.TXT"));
+    EXPECT_FALSE(folder.read_all("A.TXT").has_value());
+    EXPECT_TRUE(folder.append("A.TXT", "one\r\n"));  // created when missing
+    EXPECT_TRUE(folder.append("A.TXT", "two\r\n"));
+    EXPECT_EQ(folder.read_all("A.TXT"), "one\r\ntwo\r\n");
+    EXPECT_EQ(folder.size("A.TXT"), 10U);
+    EXPECT_TRUE(folder.truncate("A.TXT", 5));
+    EXPECT_EQ(folder.read_all("A.TXT"), "one\r\n");
+    EXPECT_TRUE(folder.create_empty("A.TXT"));
+    EXPECT_EQ(folder.read_all("A.TXT"), "");
+    EXPECT_TRUE(folder.exists("A.TXT"));
+}
+
+TEST(DiskFolder, FailuresAreReportedNotThrown) {
+    TempFolder temp;
+    std::filesystem::create_directory(temp.path() / "DIR.TXT");
+    DiskFolder folder(temp.path());
+    EXPECT_FALSE(folder.exists("DIR.TXT"));
+    EXPECT_FALSE(folder.create_empty("DIR.TXT"));
+    EXPECT_FALSE(folder.append("DIR.TXT", "x"));
+    EXPECT_FALSE(folder.read_all("DIR.TXT").has_value());
+    EXPECT_FALSE(folder.size("DIR.TXT").has_value());
+
+    DiskFolder missing(temp.path() / "no" / "such");
+    EXPECT_FALSE(missing.create_empty("A.TXT"));
+    EXPECT_FALSE(missing.append("A.TXT", "x"));
+    EXPECT_FALSE(missing.truncate("A.TXT", 0));
+}
+
+}  // namespace
+}  // namespace vortelan
