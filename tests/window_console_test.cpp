@@ -39,8 +39,14 @@ private:
     std::future<void> result_;
 };
 
-void type(WindowConsole& console, std::string_view text) {
-    for (char c : text) console.push_key(Key::typed(c));
+void type(WindowConsole& console, std::string_view keys) {
+    for (char c : keys) console.push_key(c);
+}
+
+bool awaiting_input(const WindowConsole& console) {
+    WindowConsole::Frame frame;
+    console.refresh(frame);
+    return frame.awaiting_input;
 }
 
 TEST(WindowConsole, ScreenCallsReachTheSharedScreenAndBumpItsVersion) {
@@ -83,6 +89,8 @@ TEST(WindowConsole, WindowRequestsWaitUntilTheWindowThreadHasServedThem) {
 
 TEST(WindowConsole, ClosingWakesEveryWaitWithWindowClosed) {
     const std::vector<std::function<void(WindowConsole&)>> waits = {
+        [](WindowConsole& c) { c.read_text(); },
+        [](WindowConsole& c) { c.read_int64(); },
         [](WindowConsole& c) { c.wait_for_key(); },
         [](WindowConsole& c) { c.delay_seconds(3600); },
         [](WindowConsole& c) { c.move_window_to_centre(); },
@@ -111,7 +119,8 @@ TEST(WindowConsole, EveryCallAfterTheCloseThrows) {
     EXPECT_THROW(console.clock_seconds_since_midnight(), WindowClosed);
     EXPECT_THROW(console.restart_reset(), WindowClosed);
     EXPECT_THROW(console.wait_for_key(), WindowClosed);
-    console.push_key(Key::typed('a'));  // the window thread never throws
+    EXPECT_THROW(console.read_int16(), WindowClosed);
+    console.push_key('a');  // the window thread never throws
     EXPECT_FALSE(console.pending_request());
 }
 
@@ -126,7 +135,7 @@ TEST(WindowConsole, KeyWaitShowsItsLineAtTheBottomAndAnswersOnlyToANewKey) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_FALSE(program.finished_within(20ms));
-    console.push_key({Key::Kind::other});
+    console.push_key(kOtherKey);
     ASSERT_TRUE(program.finished_within(5s));
     program.get();
     EXPECT_EQ(trimmed(screen_of(console).row(1)), "statistics");
@@ -141,6 +150,54 @@ TEST(WindowConsole, RestartResetGivesAFreshScreenAndAnEmptyKeyBuffer) {
     EXPECT_EQ(trimmed(screen.row(1)), "");
     EXPECT_EQ(screen.cursor_row(), 1);
     EXPECT_EQ(screen.cursor_column(), 1);
+    type(console, "ok\r");
+    EXPECT_EQ(console.read_text(), "ok");
+}
+
+TEST(WindowConsole, LineInputEchoesAtTheCursorWithTheEditorsRules) {
+    WindowConsole console;
+    console.print_text(" ENTER HOW MANY GAMES TO PLAY ? ");
+    std::int64_t games = 0;
+    ProgramThread program([&] { games = console.read_int64(); });
+    while (!awaiting_input(console)) std::this_thread::sleep_for(1ms);
+    type(console, "x1");
+    console.push_key(kOtherKey);  // an arrow key, say
+    type(console, "2\b5,");
+    EXPECT_FALSE(program.finished_within(20ms));
+    console.push_key(kEnterKey);
+    ASSERT_TRUE(program.finished_within(5s));
+    program.get();
+    EXPECT_EQ(games, 15);
+    const TextScreen screen = screen_of(console);
+    EXPECT_EQ(trimmed(screen.row(1)), " ENTER HOW MANY GAMES TO PLAY ? 15");
+    EXPECT_EQ(screen.cursor_row(), 2);  // Enter ended the line
+    EXPECT_FALSE(awaiting_input(console));
+}
+
+TEST(WindowConsole, KeysTypedAheadAnswerTheNextInputsInTurn) {
+    WindowConsole console;
+    type(console, "\"d1\"\r-7\r");
+    EXPECT_EQ(console.read_text(), "d1");
+    EXPECT_EQ(console.read_int16(), -7);
+}
+
+TEST(WindowConsole, APasteOfLongTextStopsAtTheEditorsLimit) {
+    WindowConsole console;
+    type(console, std::string(1000, 'a'));
+    console.push_key(kEnterKey);
+    EXPECT_EQ(console.read_text(), std::string(LineEditor::kMaxLength, 'a'));
+}
+
+TEST(WindowConsole, TheKeyBufferDropsKeysBeyondItsSize) {
+    WindowConsole console;
+    type(console, std::string(WindowConsole::kKeyBufferSize - 1, '1'));
+    type(console, "\r2\r");  // the Enter still fits, the rest is dropped
+    EXPECT_EQ(console.read_text().size(), LineEditor::kMaxLength);
+    ProgramThread program([&] { console.read_text(); });
+    EXPECT_FALSE(program.finished_within(20ms));
+    console.close();
+    ASSERT_TRUE(program.finished_within(5s));
+    EXPECT_THROW(program.get(), WindowClosed);
 }
 
 TEST(WindowConsole, DelayWaitsAboutItsLength) {

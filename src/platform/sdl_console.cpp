@@ -151,17 +151,17 @@ void SdlConsole::handle(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             for (const char* c = event.text.text; *c != '\0'; ++c) {
-                if (*c >= kFirstPrintable && *c <= kLastPrintable) push_key(Key::typed(*c));
+                if (*c >= kFirstPrintable && *c <= kLastPrintable) push_key(*c);
             }
             break;
         case SDL_KEYDOWN: {
             const SDL_Keysym& key = event.key.keysym;
             if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER || key.sym == SDLK_RETURN2) {
-                push_key({Key::Kind::enter});
+                push_key(kEnterKey);
             } else if (key.sym == SDLK_BACKSPACE) {
-                push_key({Key::Kind::backspace});
+                push_key(kBackspaceKey);
             } else if (!is_modifier(key.scancode) && !comes_as_text(key)) {
-                push_key({Key::Kind::other});
+                push_key(kOtherKey);
             }
             break;
         }

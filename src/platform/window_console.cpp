@@ -65,17 +65,33 @@ void WindowConsole::delay_seconds(double seconds) {
     if (closed_) throw WindowClosed{};
 }
 
-Key WindowConsole::next_key(Lock& lock) {
+char WindowConsole::next_key(Lock& lock) {
     wake_.wait(lock, [this] { return !keys_.empty() || closed_; });
     if (closed_) throw WindowClosed{};
-    const Key key = keys_.front();
+    const char key = keys_.front();
     keys_.pop_front();
     return key;
 }
 
-std::string WindowConsole::read_text() { return {}; }
-std::int64_t WindowConsole::read_int64() { return 0; }
-std::int16_t WindowConsole::read_int16() { return 0; }
+LineEditor WindowConsole::edit(EntryKind kind) {
+    LineEditor editor(kind);
+    Lock lock = open_lock();
+    awaiting_input_ = true;
+    ++version_;
+    struct InputEnds {
+        WindowConsole& console;
+        ~InputEnds() {
+            console.awaiting_input_ = false;
+            ++console.version_;
+        }
+    } ends{*this};
+    while (!editor.press(next_key(lock), screen_)) ++version_;
+    return editor;
+}
+
+std::string WindowConsole::read_text() { return edit(EntryKind::Text).text(); }
+std::int64_t WindowConsole::read_int64() { return edit(EntryKind::Int64).int64_value(); }
+std::int16_t WindowConsole::read_int16() { return edit(EntryKind::Int16).int16_value(); }
 
 void WindowConsole::wait_for_key() {
     Lock lock = open_lock();
@@ -98,7 +114,7 @@ void WindowConsole::restart_reset() {
     ++version_;
 }
 
-void WindowConsole::push_key(Key key) {
+void WindowConsole::push_key(char key) {
     {
         Lock lock(mutex_);
         if (keys_.size() >= kKeyBufferSize) return;

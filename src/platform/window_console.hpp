@@ -10,18 +10,15 @@
 #include <string_view>
 
 #include "platform/console.hpp"
+#include "platform/line_input.hpp"
 #include "platform/text_screen.hpp"
 
 namespace vortelan {
 
-// A key as the window hands it to the program.
-struct Key {
-    enum class Kind { character, enter, backspace, other };
-    Kind kind = Kind::other;
-    char character = 0;  // printable ASCII, for Kind::character only
-
-    static Key typed(char c) { return {Kind::character, c}; }
-};
+// Keys reach the program as the line editor's keys (printable characters,
+// kBackspaceKey, kEnterKey) or as this one: a key without a character, which
+// only the key wait takes.
+inline constexpr char kOtherKey = '\0';
 
 // What the program thread asks of the window itself.
 enum class WindowRequest { hide, show, set_mode, centre };
@@ -57,7 +54,7 @@ public:
     void restart_reset() override;
 
     // Window thread.
-    void push_key(Key key);
+    void push_key(char key);
     void close();
     bool closed() const;
     // The request the program thread waits on, if any; the window thread
@@ -85,15 +82,14 @@ private:
     template <typename Change>
     void change_screen(Change change);
     void request(WindowRequest what);
-    Key next_key(Lock& lock);
-    template <typename Editor>
-    void edit(Editor& editor);
+    char next_key(Lock& lock);
+    LineEditor edit(EntryKind kind);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     TextScreen screen_;
     std::uint64_t version_ = 1;
-    std::deque<Key> keys_;
+    std::deque<char> keys_;
     std::optional<WindowRequest> request_;
     bool awaiting_input_ = false;
     bool closed_ = false;
