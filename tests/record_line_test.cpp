@@ -17,8 +17,8 @@ struct Read {
     double weight;
     double count;
     bool operator==(const Read& other) const {
-        return key == other.key && cell == other.cell && std::bit_cast<std::uint64_t>(weight) ==
-               std::bit_cast<std::uint64_t>(other.weight) &&
+        return key == other.key && cell == other.cell &&
+               std::bit_cast<std::uint64_t>(weight) == std::bit_cast<std::uint64_t>(other.weight) &&
                std::bit_cast<std::uint64_t>(count) == std::bit_cast<std::uint64_t>(other.count);
     }
 };
@@ -94,7 +94,9 @@ TEST(RecordReader, FileEdgeCases) {
     const Read r1{kKey, "D4", 9, 1};
     const Read r2{kKey2, "D3", 8, 1};
     const Read r3{kKey3, "D2", 7, 1};
-    auto without_line_end = [](std::string s, std::string_view end) { return s.substr(0, s.size() - 2) += end; };
+    auto without_line_end = [](std::string s, std::string_view end) {
+        return s.substr(0, s.size() - 2) += end;
+    };
     const std::vector<FileCase> cases = {
         {"empty file", "", {}, true},
         {"begins with byte 26", "\x1a" + l1, {}, true},
@@ -114,10 +116,7 @@ TEST(RecordReader, FileEdgeCases) {
          l1 + "\r\n" + l2 + l3,
          {r1, {"", kKey2, 0, 8}, {"1", kKey3, 0, 7}},
          false},
-        {"two lone CRs are an empty line",
-         without_line_end(l1, "\r\r") + l2,
-         {r1, {"", kKey2, 0, 8}},
-         false},
+        {"two lone CRs are an empty line", without_line_end(l1, "\r\r") + l2, {r1, {"", kKey2, 0, 8}}, false},
         {"letters in the weight", "\"" + kKey + "\",\"D4\",abc,1\r\n" + l2, {{kKey, "D4", 0, 1}, r2}, true},
         {"quoted text keeps commas, blanks and line ends; what follows the quote is dropped",
          "  \"a, b\r\nc \" x,\"D4\",1,1\r\n",
@@ -148,12 +147,34 @@ TEST(RecordReader, NumberForms) {
     const double max = std::numeric_limits<double>::max();
     const double tiniest = std::numeric_limits<double>::denorm_min();
     const std::vector<NumberCase> cases = {
-        {"1E2", 100},     {"1d2", 100},       {"1D+2", 100},     {"15e-1", 1.5},     {"2.5", 2.5},
-        {"-5", -5},       {"+3", 3},          {".5", 0.5},       {"1e", 1},          {"1E+", 1},
-        {"1.5.5", 1.5},   {"12abc", 12},      {"-", 0},          {"", 0},            {"abc", 0},
-        {"E5", 0},        {"&H1F", 31},       {"&hff", 255},     {"&o17", 15},       {"&B101", 5},
-        {"&O19", 1},      {"&h", 0},          {"&", 0},          {"&Z1", 0},         {"1e-400", 0},
-        {"-1e-400", -0.0}, {"4.9e-324", tiniest}, {"1.7976931348623157e308", max},
+        {"1E2", 100},
+        {"1d2", 100},
+        {"1D+2", 100},
+        {"15e-1", 1.5},
+        {"2.5", 2.5},
+        {"-5", -5},
+        {"+3", 3},
+        {".5", 0.5},
+        {"1e", 1},
+        {"1E+", 1},
+        {"1.5.5", 1.5},
+        {"12abc", 12},
+        {"-", 0},
+        {"", 0},
+        {"abc", 0},
+        {"E5", 0},
+        {"&H1F", 31},
+        {"&hff", 255},
+        {"&o17", 15},
+        {"&B101", 5},
+        {"&O19", 1},
+        {"&h", 0},
+        {"&", 0},
+        {"&Z1", 0},
+        {"1e-400", 0},
+        {"-1e-400", -0.0},
+        {"4.9e-324", tiniest},
+        {"1.7976931348623157e308", max},
         {"&HFFFFFFFFFFFFFFFF", 18446744073709551615.0},
         {"0." + std::string(50, '0') + "1e51", 1},
         {"1" + std::string(255, '0'), 1e255},
@@ -165,16 +186,17 @@ TEST(RecordReader, NumberForms) {
         SCOPED_TRACE(c.field);
         const Reading reading = read_both("k,c," + c.field + ",1\r\n");
         ASSERT_EQ(reading.records.size(), 1U);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(reading.records[0].weight), std::bit_cast<std::uint64_t>(c.value))
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(reading.records[0].weight),
+                  std::bit_cast<std::uint64_t>(c.value))
             << reading.records[0].weight;
         EXPECT_EQ(reading.records[0].count, 1);
     }
 }
 
 TEST(RecordReader, NumbersThatCannotBeRead) {
-    for (const std::string& field : std::vector<std::string>{"1e309", "-1.8e308", "1D999999999999999999999", "&HFFFFFFFFFFFFFFFFF",
-                                    "&B" + std::string(65, '1'), "1" + std::string(256, '0'),
-                                    "0.000" + std::string(257, '7')}) {
+    for (const std::string& field : std::vector<std::string>{
+             "1e309", "-1.8e308", "1D999999999999999999999", "&HFFFFFFFFFFFFFFFFF",
+             "&B" + std::string(65, '1'), "1" + std::string(256, '0'), "0.000" + std::string(257, '7')}) {
         SCOPED_TRACE(field);
         const std::string first = line(kKey, "D4", 9);
         const Reading reading = read_both(first + "k,c,1," + field + "\r\n" + first);

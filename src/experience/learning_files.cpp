@@ -23,12 +23,20 @@ struct SideFile {
 
 SideFile side_file(Side side) {
     if (side == Side::X) {
-        return {kXLearningFile,           &GameState::x_learning_file_name, &GameState::x_learn_in_key,
-                &GameState::x_learn_in_cell, &GameState::x_learn_in_weight,  &GameState::x_learn_in_count,
+        return {kXLearningFile,
+                &GameState::x_learning_file_name,
+                &GameState::x_learn_in_key,
+                &GameState::x_learn_in_cell,
+                &GameState::x_learn_in_weight,
+                &GameState::x_learn_in_count,
                 &GameState::x_move_score};
     }
-    return {kOLearningFile,           &GameState::o_learning_file_name, &GameState::o_learn_in_key,
-            &GameState::o_learn_in_cell, &GameState::o_learn_in_weight,  &GameState::o_learn_in_count,
+    return {kOLearningFile,
+            &GameState::o_learning_file_name,
+            &GameState::o_learn_in_key,
+            &GameState::o_learn_in_cell,
+            &GameState::o_learn_in_weight,
+            &GameState::o_learn_in_count,
             &GameState::o_move_score};
 }
 
@@ -86,7 +94,8 @@ std::optional<LearningRecord> add_learned_weights(std::string_view file, std::st
     LearningRecord last;
     const ReadOutcome outcome = read_records(file, path, [&](const LearningRecord& record) {
         if (record.key == board_key) {
-            if (const auto cell = cell_from_name(record.cell)) scores[static_cast<std::size_t>(*cell)] += record.weight;
+            if (const auto cell = cell_from_name(record.cell))
+                scores[static_cast<std::size_t>(*cell)] += record.weight;
         }
         last = record;
     });
@@ -126,10 +135,11 @@ void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {
     std::string lines;
     lines.reserve(static_cast<std::size_t>(learning_rule_size(state.move_count)) * 78);
     const View view = winner == file_side ? View::AsPlayed : View::SideSwapped;
-    learning_rule(WonGame::of(state), view, [&](std::string_view key, std::string_view cell, std::int64_t weight) {
-        state.learn_out_weight = weight;
-        append_record_line(lines, key, cell, state.learn_out_weight, state.learn_out_count);
-    });
+    learning_rule(WonGame::of(state), view,
+                  [&](std::string_view key, std::string_view cell, std::int64_t weight) {
+                      state.learn_out_weight = weight;
+                      append_record_line(lines, key, cell, state.learn_out_weight, state.learn_out_count);
+                  });
     if (lines.empty()) {
         folder.append(file.name, "");  // the file exists from now on
         return;

@@ -35,9 +35,7 @@ public:
     Cursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
 
     // The next byte, or -1 at the end of the file.
-    int peek() const {
-        return at_end_of_file(bytes_, pos_) ? -1 : static_cast<unsigned char>(bytes_[pos_]);
-    }
+    int peek() const { return at_end_of_file(bytes_, pos_) ? -1 : static_cast<unsigned char>(bytes_[pos_]); }
     bool at_end() const { return at_end_of_file(bytes_, pos_); }
     void advance() { ++pos_; }
     std::size_t pos() const { return pos_; }
@@ -125,16 +123,28 @@ bool read_based_number(Cursor in, double& value) {
     in.advance();  // the ampersand
     int base = 0;
     switch (in.peek()) {
-        case 'H': case 'h': base = 16; break;
-        case 'O': case 'o': base = 8; break;
-        case 'B': case 'b': base = 2; break;
-        default: value = 0.0; return true;
+        case 'H':
+        case 'h':
+            base = 16;
+            break;
+        case 'O':
+        case 'o':
+            base = 8;
+            break;
+        case 'B':
+        case 'b':
+            base = 2;
+            break;
+        default:
+            value = 0.0;
+            return true;
     }
     in.advance();
     std::uint64_t n = 0;
     for (int d = digit_value(in.peek(), base); d >= 0; d = digit_value(in.peek(), base)) {
         const auto digit = static_cast<std::uint64_t>(d);
-        if (n > (std::numeric_limits<std::uint64_t>::max() - digit) / static_cast<std::uint64_t>(base)) return false;
+        if (n > (std::numeric_limits<std::uint64_t>::max() - digit) / static_cast<std::uint64_t>(base))
+            return false;
         n = n * static_cast<std::uint64_t>(base) + digit;
         in.advance();
     }
@@ -259,8 +269,8 @@ bool read_number_field(Cursor& in, double& value) {
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record) {
     Cursor in(bytes, pos);
     LearningRecord read;
-    if (!read_text_field(in, read.key) || !read_text_field(in, read.cell) || !read_number_field(in, read.weight) ||
-        !read_number_field(in, read.count)) {
+    if (!read_text_field(in, read.key) || !read_text_field(in, read.cell) ||
+        !read_number_field(in, read.weight) || !read_number_field(in, read.count)) {
         return false;
     }
     record = read;

@@ -73,7 +73,8 @@ inline bool read_record_fast(std::string_view bytes, std::size_t& pos, LearningR
     const std::size_t left = bytes.size() - pos;
     if (left < kShortestLine) return false;
     const char* p = bytes.data() + pos;
-    if (p[0] != '"' || p[65] != '"' || p[66] != ',' || p[67] != '"' || p[70] != '"' || p[71] != ',') return false;
+    if (p[0] != '"' || p[65] != '"' || p[66] != ',' || p[67] != '"' || p[70] != '"' || p[71] != ',')
+        return false;
     // A quote would end a text early, a byte 26 the file.
     std::uint64_t odd = 0;
     for (std::size_t i = 1; i < 65; i += 8) {

@@ -33,7 +33,8 @@ public:
         std::string& file = files[std::string(name)];
         std::string_view written = bytes;
         if (free_bytes) {
-            written = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(*free_bytes, bytes.size())));
+            written =
+                bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(*free_bytes, bytes.size())));
             *free_bytes -= written.size();
         }
         file += written;
