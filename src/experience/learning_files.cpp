@@ -91,16 +91,18 @@ bool end_file_at_line_end(Folder& folder, std::string_view name) {
 
 std::optional<LearningRecord> add_learned_weights(std::string_view file, std::string_view board_key,
                                                   CellScores& scores, ReadPath path) {
-    LearningRecord last;
+    const bool key_of_64 = board_key.size() == 64;
     const ReadOutcome outcome = read_records(file, path, [&](const LearningRecord& record) {
-        if (record.key == board_key) {
+        const bool match = key_of_64 && record.key.size() == 64
+                               ? same_key(record.key.data(), board_key.data())
+                               : record.key == board_key;
+        if (match) {
             if (const auto cell = cell_from_name(record.cell))
                 scores[static_cast<std::size_t>(*cell)] += record.weight;
         }
-        last = record;
     });
     if (outcome.records == 0) return std::nullopt;
-    return last;
+    return outcome.last;
 }
 
 void score_from_learning_file(GameState& state, Folder& folder, Side side) {
@@ -120,12 +122,10 @@ void count_learned_records(GameState& state, Folder& folder, Side side) {
     state.*file.name_value = file.name;
     const auto bytes = folder.read_all(file.name);
     if (!bytes) return;
-    LearningRecord last;
     const ReadOutcome outcome = read_records(*bytes, ReadPath::Fast, [&](const LearningRecord& record) {
         state.learned_total = add_rounded(state.learned_total, record.count);
-        last = record;
     });
-    if (outcome.records > 0) keep_last_record(state, file, last);
+    if (outcome.records > 0) keep_last_record(state, file, outcome.last);
 }
 
 void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {

@@ -38,17 +38,9 @@ inline void count_learned_records_o(GameState& state, Folder& folder) {
 
 // Appends the finished game won by `winner` to the learning file of `file_side`.
 void learn_win(GameState& state, Folder& folder, Side winner, Side file_side);
-inline void learn_x_win_for_x(GameState& state, Folder& folder) {
-    learn_win(state, folder, Side::X, Side::X);
-}
-inline void learn_x_win_for_o(GameState& state, Folder& folder) {
-    learn_win(state, folder, Side::X, Side::O);
-}
-inline void learn_o_win_for_x(GameState& state, Folder& folder) {
-    learn_win(state, folder, Side::O, Side::X);
-}
-inline void learn_o_win_for_o(GameState& state, Folder& folder) {
-    learn_win(state, folder, Side::O, Side::O);
-}
+inline void learn_x_win_for_x(GameState& state, Folder& folder) { learn_win(state, folder, Side::X, Side::X); }
+inline void learn_x_win_for_o(GameState& state, Folder& folder) { learn_win(state, folder, Side::X, Side::O); }
+inline void learn_o_win_for_x(GameState& state, Folder& folder) { learn_win(state, folder, Side::O, Side::X); }
+inline void learn_o_win_for_o(GameState& state, Folder& folder) { learn_win(state, folder, Side::O, Side::O); }
 
 }  // namespace vortelan
