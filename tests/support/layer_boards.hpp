@@ -25,24 +25,31 @@ inline std::vector<int> cells_named(std::string_view names) {
 
 // Gives every cell above a filled cell the playable mark " ", as the moves that fill them would.
 inline void mark_playable_cells(GameState& state) {
+    const std::string playable = " ";
+    const std::string not_yet = "#";
     for (int cell = 0; cell < kCells; ++cell) {
         const bool above_filled = row_of(cell) > 0 && state.board_cell[cell - 1] != " ";
-        state.playable_mark[cell] = row_of(cell) == 0 || above_filled ? " " : "#";
+        state.playable_mark[cell] = row_of(cell) == 0 || above_filled ? playable : not_yet;
     }
 }
 
 // A board after both sides' turn resets: X and O on the named cells, every score 1.0, no unsafe mark.
 // The board need not be reachable in play.
 inline GameState layer_state(std::string_view x_cells, std::string_view o_cells) {
+    // Whole strings rather than literals are assigned here: GCC 12 warns falsely (-Wrestrict) about
+    // assigning a literal to a string in a loop once optimised.
+    const std::string blank = " ";
+    const std::string x = "X";
+    const std::string o = "O";
     GameState state;
-    state.board_cell.fill(" ");
-    for (int cell : cells_named(x_cells)) state.board_cell[cell] = "X";
-    for (int cell : cells_named(o_cells)) state.board_cell[cell] = "O";
+    state.board_cell.fill(blank);
+    for (int cell : cells_named(x_cells)) state.board_cell[cell] = x;
+    for (int cell : cells_named(o_cells)) state.board_cell[cell] = o;
     mark_playable_cells(state);
     state.x_move_score.fill(1.0);
     state.o_move_score.fill(1.0);
-    state.x_unsafe_mark.fill("");
-    state.o_unsafe_mark.fill("");
+    state.x_unsafe_mark.fill(std::string());
+    state.o_unsafe_mark.fill(std::string());
     return state;
 }
 
