@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "board/resets.hpp"
+#include "evaluation/gap_penalties.hpp"
 #include "support/layer_boards.hpp"
 
 namespace vortelan {
@@ -126,6 +128,21 @@ TEST(LinePatterns, EntryPointsScoreTheirOwnSide) {
     score_line_patterns_o(state);
     EXPECT_EQ(state.o_move_score[*cell_from_name("C1")], 201.0);
     EXPECT_EQ(state.line_text[42], " XX ");
+}
+
+TEST(LinePatterns, AfterTheGapLayersOfTheTurn) {
+    // X's horizontal threes B2-D2 have their gaps at A2 and E2, so the gap layers mark A1 and E1.
+    GameState state = layer_state("B1 D1 B2 C2 D2", "C1 G1 H1 G2 H2");
+    reset_evaluation_x(state);
+    mark_unsafe_cells_horizontal_x(state);
+    mark_unsafe_cells_diagonal_x(state);
+    score_line_patterns_x(state);
+    std::map<int, double> expected = gains_named(
+        "A2+310 E2+520 B3+220 D3+220 A4+110 B4+110 D4+110 E4+210 F1+100 F2+210 F3+100 G3+100 G4+100 H3+100 "
+        "H4+100");
+    expected[*cell_from_name("A1")] = -1000;
+    expected[*cell_from_name("E1")] = -1000;
+    EXPECT_EQ(gains_of(layer_state("", ""), state, Side::X), expected);
 }
 
 TEST(LinePatterns, OnlyTheEmptyTextIsSafe) {

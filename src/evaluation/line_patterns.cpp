@@ -3,18 +3,13 @@
 #include <array>
 
 #include "board/line_table.hpp"
+#include "board/weights.hpp"
 #include "evaluation/line_forms.hpp"
 #include "evaluation/side_tables.hpp"
 
 namespace vortelan {
 
 namespace {
-
-// TODO(layers): take these from the shared weights once they are on main.
-constexpr double own_two_bonus = 110.0;
-constexpr double foe_two_bonus = 100.0;
-constexpr double own_three_bonus = 310.0;
-constexpr double foe_three_bonus = 300.0;
 
 struct BonusGroup {
     FormKind kind;
