@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "board/line_table.hpp"
 #include "evaluation/line_forms.hpp"
@@ -48,8 +49,10 @@ void penalise_cells_under_gaps(GameState& state, Side side, WindowRange windows)
     for (std::size_t i = 0; i < count; ++i)
         if (threes[i].owner != side) scores[threes[i].cell_under_gap] += static_cast<double>(foe_penalty);
 
+    // Copied from a string: assigning the literal in this loop draws a false -Wrestrict from GCC 12.
+    const std::string unsafe = "N";
     CellTexts& marks = unsafe_marks(state, side);
-    for (std::size_t i = 0; i < count; ++i) marks[threes[i].cell_under_gap] = "N";
+    for (std::size_t i = 0; i < count; ++i) marks[threes[i].cell_under_gap] = unsafe;
 }
 
 }  // namespace
