@@ -114,8 +114,10 @@ TEST(GapPenalties, BothSidesOnEachBoard) {
             EXPECT_EQ(x ? state.x_foe_three_penalty : state.o_foe_three_penalty, -2000);
             // The other side's values stay as they were.
             EXPECT_EQ(x ? state.o_own_three_penalty : state.x_own_three_penalty, 7);
-            EXPECT_EQ(x ? state.o_move_score : state.x_move_score, x ? before.o_move_score : before.x_move_score);
-            EXPECT_EQ(x ? state.o_unsafe_mark : state.x_unsafe_mark, x ? before.o_unsafe_mark : before.x_unsafe_mark);
+            EXPECT_EQ(x ? state.o_move_score : state.x_move_score,
+                      x ? before.o_move_score : before.x_move_score);
+            EXPECT_EQ(x ? state.o_unsafe_mark : state.x_unsafe_mark,
+                      x ? before.o_unsafe_mark : before.x_unsafe_mark);
         }
     }
 }
@@ -136,7 +138,8 @@ TEST(GapPenalties, SecondCallAddsAgainAndKeepsMarks) {
 }
 
 TEST(GapPenalties, HorizontalThenDiagonalOnOneCell) {
-    GameState state = layer_state("A1 A2 B2 C1 C2 E1 F2 G3 G4 H1 H3 H6", "B1 E2 E3 F1 F3 F4 G1 G2 G5 H2 H4 H5");
+    GameState state =
+        layer_state("A1 A2 B2 C1 C2 E1 F2 G3 G4 H1 H3 H6", "B1 E2 E3 F1 F3 F4 G1 G2 G5 H2 H4 H5");
     const GameState before = state;
     mark_unsafe_cells_horizontal_x(state);
     const int d1 = *cell_from_name("D1");

@@ -22,12 +22,12 @@ std::map<int, double> gains_named(const std::string& text) {
 
 struct PatternCase {
     const char* name;
-    Side side;                // whose scores are raised
+    Side side;  // whose scores are raised
     const char* x_cells;
     const char* o_cells;
-    const char* unsafe;       // cells marked "N" for the scored side
+    const char* unsafe;  // cells marked "N" for the scored side
     const char* gains;
-    bool only_these = true;   // false: other cells may gain as well
+    bool only_these = true;  // false: other cells may gain as well
 };
 
 constexpr Side X = Side::X;
@@ -39,8 +39,7 @@ const PatternCase pattern_cases[] = {
     {"both sides on every pair", X, "E1", "D1 F1", "", ""},
     {"own two", X, "D1 E1", "", "", "B1+110 C1+220 F1+220 G1+110"},
     {"foe two", X, "", "D1 E1", "", "B1+100 C1+200 F1+200 G1+100"},
-    {"both sides' twos", X, "D1 E1", "D2 E2", "",
-     "B1+110 C1+220 F1+220 G1+110 B2+100 C2+200 F2+200 G2+100"},
+    {"both sides' twos", X, "D1 E1", "D2 E2", "", "B1+110 C1+220 F1+220 G1+110 B2+100 C2+200 F2+200 G2+100"},
     {"an unsafe cell earns nothing", X, "D1 E1", "D2 E2", "C1",
      "B1+110 F1+220 G1+110 B2+100 C2+200 F2+200 G2+100"},
     {"two unsafe cells", X, "D1 E1", "", "B1 C1", "F1+220 G1+110"},

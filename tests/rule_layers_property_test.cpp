@@ -80,7 +80,8 @@ void listed_score_line_patterns(GameState& s, Side side) {
         const std::string form = side == Side::X ? std::string(section.form) : side_swap(section.form);
         for (int n = 0; n < kLines; ++n) {
             const int c = line_table[static_cast<std::size_t>(n)][static_cast<std::size_t>(section.blank)];
-            if (marks[c] == "" && s.line_text[static_cast<std::size_t>(n)] == form) scores[c] = section.bonus + scores[c];
+            if (marks[c] == "" && s.line_text[static_cast<std::size_t>(n)] == form)
+                scores[c] = section.bonus + scores[c];
         }
     }
 }
@@ -147,8 +148,8 @@ void listed_gap_penalties(GameState& s, Side side, const std::vector<GapPair>& p
     const std::string own = side_mark(side);
     const std::string foe = side_mark(opponent(side));
     auto holds = [&s](const GapPair& pair, const std::string& t) {
-        return s.board_cell[pair.gap] == " " && s.board_cell[pair.three[0]] == t && s.board_cell[pair.three[1]] == t &&
-               s.board_cell[pair.three[2]] == t;
+        return s.board_cell[pair.gap] == " " && s.board_cell[pair.three[0]] == t &&
+               s.board_cell[pair.three[1]] == t && s.board_cell[pair.three[2]] == t;
     };
     CellScores& scores = scores_of(s, side);
     CellTexts& marks = marks_of(s, side);
@@ -165,20 +166,23 @@ void listed_gap_penalties(GameState& s, Side side, const std::vector<GapPair>& p
 // Number of pairs whose target is each cell, by row 7 down to 1, columns A to H.
 std::vector<std::array<int, 8>> targets_by_row(const std::vector<GapPair>& pairs) {
     std::vector<std::array<int, 8>> rows(7, std::array<int, 8>{});
-    for (const GapPair& pair : pairs) ++rows[static_cast<std::size_t>(6 - row_of(pair.gap - 1))][column_of(pair.gap - 1)];
+    for (const GapPair& pair : pairs)
+        ++rows[static_cast<std::size_t>(6 - row_of(pair.gap - 1))][column_of(pair.gap - 1)];
     return rows;
 }
 
 TEST(GapPairs, TheListsHoldTheirStatedPairs) {
     const auto horizontal = horizontal_pairs();
     EXPECT_EQ(horizontal.size(), 140U);
-    for (const auto& row : targets_by_row(horizontal)) EXPECT_EQ(row, (std::array<int, 8>{1, 2, 3, 4, 4, 3, 2, 1}));
+    for (const auto& row : targets_by_row(horizontal))
+        EXPECT_EQ(row, (std::array<int, 8>{1, 2, 3, 4, 4, 3, 2, 1}));
 
     const auto diagonal = diagonal_pairs();
     EXPECT_EQ(diagonal.size(), 190U);
     const std::vector<std::array<int, 8>> stated{
-        {1, 1, 1, 2, 2, 1, 1, 1}, {1, 2, 3, 4, 4, 3, 2, 1}, {1, 3, 5, 6, 6, 5, 3, 1}, {2, 4, 6, 8, 8, 6, 4, 2},
-        {2, 4, 6, 8, 8, 6, 4, 2}, {1, 3, 5, 6, 6, 5, 3, 1}, {1, 2, 3, 4, 4, 3, 2, 1},
+        {1, 1, 1, 2, 2, 1, 1, 1}, {1, 2, 3, 4, 4, 3, 2, 1}, {1, 3, 5, 6, 6, 5, 3, 1},
+        {2, 4, 6, 8, 8, 6, 4, 2}, {2, 4, 6, 8, 8, 6, 4, 2}, {1, 3, 5, 6, 6, 5, 3, 1},
+        {1, 2, 3, 4, 4, 3, 2, 1},
     };
     EXPECT_EQ(targets_by_row(diagonal), stated);
     // Each list starts and ends where the rule says.
@@ -216,7 +220,8 @@ public:
 
     // Any board: mostly marks and blanks, now and then a value no move writes.
     GameState arbitrary() {
-        static constexpr const char* values[] = {" ", "X", "O", " ", "X", "O", " ", "X", "O", "", "x", "XX", "#", "  "};
+        static constexpr const char* values[] = {" ", "X", "O", " ", "X",  "O", " ",
+                                                 "X", "O", "",  "x", "XX", "#", "  "};
         GameState s = layer_state("", "");
         const int odd_chance = pick(0, 1) == 0 ? 0 : 3;
         for (int cell = 0; cell < kCells; ++cell) {
@@ -264,8 +269,9 @@ private:
 
 auto everything_a_layer_touches(const GameState& s) {
     return std::tie(s.board_cell, s.playable_mark, s.line_text, s.move_text, s.x_win_found, s.x_block_found,
-                    s.o_win_found, s.o_block_found, s.x_move_score, s.o_move_score, s.x_unsafe_mark, s.o_unsafe_mark,
-                    s.x_own_three_penalty, s.x_foe_three_penalty, s.o_own_three_penalty, s.o_foe_three_penalty);
+                    s.o_win_found, s.o_block_found, s.x_move_score, s.o_move_score, s.x_unsafe_mark,
+                    s.o_unsafe_mark, s.x_own_three_penalty, s.x_foe_three_penalty, s.o_own_three_penalty,
+                    s.o_foe_three_penalty);
 }
 
 struct Layer {
@@ -275,8 +281,8 @@ struct Layer {
 };
 
 std::vector<Layer> layers() {
-    static const std::vector<GapPair> horizontal = horizontal_pairs();
-    static const std::vector<GapPair> diagonal = diagonal_pairs();
+    const std::vector<GapPair> horizontal = horizontal_pairs();
+    const std::vector<GapPair> diagonal = diagonal_pairs();
     std::vector<Layer> out;
     for (Side side : {Side::X, Side::O}) {
         const bool x = side == Side::X;
@@ -288,16 +294,17 @@ std::vector<Layer> layers() {
                        [side](GameState& s) { listed_score_line_patterns(s, side); }});
         out.push_back({x ? "mark_unsafe_cells_horizontal_x" : "mark_unsafe_cells_horizontal_o",
                        x ? mark_unsafe_cells_horizontal_x : mark_unsafe_cells_horizontal_o,
-                       [side](GameState& s) { listed_gap_penalties(s, side, horizontal); }});
+                       [side, horizontal](GameState& s) { listed_gap_penalties(s, side, horizontal); }});
         out.push_back({x ? "mark_unsafe_cells_diagonal_x" : "mark_unsafe_cells_diagonal_o",
                        x ? mark_unsafe_cells_diagonal_x : mark_unsafe_cells_diagonal_o,
-                       [side](GameState& s) { listed_gap_penalties(s, side, diagonal); }});
+                       [side, diagonal](GameState& s) { listed_gap_penalties(s, side, diagonal); }});
     }
     return out;
 }
 
-void expect_each_layer_as_listed(const GameState& position, const std::string& where) {
-    for (const Layer& layer : layers()) {
+void expect_each_layer_as_listed(const std::vector<Layer>& all_layers, const GameState& position,
+                                 const std::string& where) {
+    for (const Layer& layer : all_layers) {
         GameState ours = position;
         GameState listed = position;
         layer.layer(ours);
@@ -310,11 +317,12 @@ void expect_each_layer_as_listed(const GameState& position, const std::string& w
 }
 
 TEST(RuleLayers, AsListedOnPositionsOfPlay) {
+    const std::vector<Layer> all_layers = layers();
     Positions positions(20240601);
     int matched_finds = 0;
     for (int i = 0; i < 3000 && !HasFailure(); ++i) {
         const GameState position = positions.legal();
-        expect_each_layer_as_listed(position, "position of play " + std::to_string(i));
+        expect_each_layer_as_listed(all_layers, position, "position of play " + std::to_string(i));
         GameState probe = position;
         find_win_or_block_x(probe);
         matched_finds += probe.move_text.empty() ? 0 : 1;
@@ -324,9 +332,10 @@ TEST(RuleLayers, AsListedOnPositionsOfPlay) {
 }
 
 TEST(RuleLayers, AsListedOnAnyBoard) {
+    const std::vector<Layer> all_layers = layers();
     Positions positions(7);
     for (int i = 0; i < 3000 && !HasFailure(); ++i)
-        expect_each_layer_as_listed(positions.arbitrary(), "random board " + std::to_string(i));
+        expect_each_layer_as_listed(all_layers, positions.arbitrary(), "random board " + std::to_string(i));
 }
 
 }  // namespace

@@ -13,8 +13,10 @@ namespace vortelan {
 
 // The forms of a side along a line of four, read from position 0, in the order the rule lists take them.
 // A form's blanks are its empty cells; the blank of a three is its gap.
-inline constexpr std::array<std::string_view, 6> x_two_of_four_forms{"  XX", " X X", " XX ", "X  X", "X X ", "XX  "};
-inline constexpr std::array<std::string_view, 6> o_two_of_four_forms{"  OO", " O O", " OO ", "O  O", "O O ", "OO  "};
+inline constexpr std::array<std::string_view, 6> x_two_of_four_forms{"  XX", " X X", " XX ",
+                                                                     "X  X", "X X ", "XX  "};
+inline constexpr std::array<std::string_view, 6> o_two_of_four_forms{"  OO", " O O", " OO ",
+                                                                     "O  O", "O O ", "OO  "};
 inline constexpr std::array<std::string_view, 4> x_three_of_four_forms{" XXX", "X XX", "XX X", "XXX "};
 inline constexpr std::array<std::string_view, 4> o_three_of_four_forms{" OOO", "O OO", "OO O", "OOO "};
 
@@ -35,10 +37,14 @@ using FormCode = std::uint8_t;
 
 constexpr unsigned char_code(char c) {
     switch (c) {
-        case ' ': return 0;
-        case 'X': return 1;
-        case 'O': return 2;
-        default: return 3;
+        case ' ':
+            return 0;
+        case 'X':
+            return 1;
+        case 'O':
+            return 2;
+        default:
+            return 3;
     }
 }
 
