@@ -61,6 +61,20 @@ inline void answer_start(ScriptedConsole& console, int games) {
     console.answer("1");
 }
 
+// One game as the games record shows it.
+struct PlayedGame {
+    std::int64_t number = 0;
+    char first = ' ';
+    std::vector<std::string> moves;
+    char result = ' ';  // 'X', 'O' or 'D', from replaying the moves
+};
+
+// Reads the games record, replays every game and checks it: move numbers in
+// order, marks alternating, every move the lowest empty cell of its column,
+// the game ending at the first four or the full board, a separator after each
+// game; and the boards record holding each game's final board.
+std::vector<PlayedGame> check_series_records(const Folder& folder);
+
 // Lines of a file's text, each without its CR LF.
 std::vector<std::string> file_lines(std::string_view text);
 
