@@ -1,10 +1,11 @@
+#include "platform/line_input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/line_input.hpp"
 #include "support/scripted_console.hpp"
 
 namespace vortelan {
@@ -88,8 +89,8 @@ TEST(LineEditor, TextCommasQuotesAndBlanks) {
         {"a,b", "ab", "ab"},
         {"\"d1\"", "\"d1\"", "d1"},
         {"\"a,b\"", "\"a,b\"", "a,b"},
-        {"\"a,b\"c,", "\"a,b\"", "a,b"},    // nothing after the closing quote
-        {"\"ab", "\"ab", "ab"},             // unclosed: up to the end
+        {"\"a,b\"c,", "\"a,b\"", "a,b"},  // nothing after the closing quote
+        {"\"ab", "\"ab", "ab"},           // unclosed: up to the end
         {"\"\"", "\"\"", ""},
         {"a\"b,c\"", "a\"bc\"", "a\"bc\""},  // a quote inside a text is a character
         {" \"x\"", " \"x\"", " \"x\""},      // only a leading quote counts
