@@ -132,6 +132,8 @@ struct OddScores {
     std::set<std::string> allowed;
 };
 
+void PrintTo(const OddScores& c, std::ostream* out) { *out << c.name; }
+
 class OddScoreChoice : public ComputerChoice, public testing::WithParamInterface<OddScores> {};
 
 // Scores only a hand-made learning file could give never keep the choice

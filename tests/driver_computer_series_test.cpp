@@ -51,6 +51,8 @@ struct ModeCase {
     bool risky;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << (c.risky ? "risky" : "match"); }
+
 class ComputerSeries : public DriverSession, public testing::WithParamInterface<ModeCase> {
 protected:
     // The first move of the computer side `mark` in a game follows the opening
@@ -138,7 +140,9 @@ TEST_P(ComputerSeries, ComputerAgainstComputer) {
     for (std::size_t g = 0; g < games.size(); ++g) {
         expect_opening(games[g], 'X');
         expect_opening(games[g], 'O');
-        if (g > 0) EXPECT_NE(games[g].first, games[g - 1].first) << "the first mover alternates";
+        if (g > 0) {
+            EXPECT_NE(games[g].first, games[g - 1].first) << "the first mover alternates";
+        }
     }
     expect_series_end(games);
 
@@ -161,7 +165,9 @@ TEST_P(ComputerSeries, RandomAgainstComputer) {
     ASSERT_EQ(games.size(), 3U);
     for (const auto& game : games) {
         expect_opening(game, 'X');
-        if (game.first == 'O') EXPECT_EQ(game.moves[0][1], '1') << "the random player opens in row 1";
+        if (game.first == 'O') {
+            EXPECT_EQ(game.moves[0][1], '1') << "the random player opens in row 1";
+        }
     }
     EXPECT_NE(games[1].first, games[0].first);
     EXPECT_NE(games[2].first, games[1].first);

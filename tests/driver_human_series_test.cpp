@@ -183,7 +183,9 @@ TEST_F(HumanSeries, WinsForEachSideAndADrawWithRefusedAnswers) {
     ASSERT_EQ(move_lines.size(), 7U + 9U + 7U + 64U);
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(move_lines[i], "  LAST MOVE = ()" + kXPrompt.substr(0, kXPrompt.size() - 1));
-        if (i > 0) EXPECT_EQ(texts[6 + i], texts[6]);
+        if (i > 0) {
+            EXPECT_EQ(texts[6 + i], texts[6]);
+        }
     }
     EXPECT_EQ(move_lines[8], "  LAST MOVE = (D1X01)" + kOPrompt.substr(0, kOPrompt.size() - 1));
     EXPECT_EQ(texts[6 + 9], texts[6 + 8]);

@@ -68,7 +68,9 @@ TEST_F(ProgramFlow, AnyOtherQuitAnswerRestartsWithEverythingCleared) {
         for (const auto& line : console.ended_lines()) {
             if (line.find("THINKING!") == std::string::npos) continue;
             EXPECT_NE(line.find("GMS( 1 ) LAST(GM)"), std::string::npos) << line;
-            if (!first_thinking_line_seen) EXPECT_TRUE(line.ends_with("GMS( 1 ) LAST(GM)")) << line;
+            if (!first_thinking_line_seen) {
+                EXPECT_TRUE(line.ends_with("GMS( 1 ) LAST(GM)")) << line;
+            }
             first_thinking_line_seen = true;
         }
         EXPECT_TRUE(first_thinking_line_seen);
@@ -87,6 +89,8 @@ struct ClosedAt {
     const char* prompt;                // text on the prompt's row
     bool records_emptied;
 };
+
+void PrintTo(const ClosedAt& at, std::ostream* out) { *out << at.name; }
 
 class WindowClosedAt : public DriverSession, public testing::WithParamInterface<ClosedAt> {};
 

@@ -190,6 +190,8 @@ struct OpeningCase {
     std::set<std::string> expected;   // every cell the opening may take, all of them seen
 };
 
+void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.name; }
+
 class Opening : public Sections, public testing::WithParamInterface<OpeningCase> {};
 
 TEST_P(Opening, DrawsUntilACellCanBePlayed) {
@@ -215,6 +217,47 @@ INSTANTIATE_TEST_SUITE_P(
                     OpeningCase{"RiskyFirst", "R", {}, {"A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1"}},
                     OpeningCase{"RiskyAfterC1", "R", {"C1"}, {"A1", "B1", "D1", "E1", "F1", "G1", "H1", "C2"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sections, OwnFourBeforeBlockAndNoEvaluationAfterAFind) {
+    for (Side side : {Side::X, Side::O}) {
+        const char own = side_char(side);
+        const char foe = side_char(opponent(side));
+        new_board(2);
+        for (const char* cell : {"A1", "A2", "A3"}) place(cell, own);
+        for (const char* cell : {"B1", "B2", "B3"}) place(cell, foe);
+        const Section turn = side == Side::X ? Section::ComputerXTurn : Section::ComputerOTurn;
+        const Section next = side == Side::X ? Section::ComputerOTurn : Section::ComputerXTurn;
+        EXPECT_EQ(finish_turn(run(context_, turn)), next);
+        EXPECT_EQ(state_.last_move_text, "A4");
+        for (double s : move_scores(state_, side)) EXPECT_EQ(s, 1.0);
+        for (const auto& mark : side == Side::X ? state_.x_unsafe_mark : state_.o_unsafe_mark) EXPECT_EQ(mark, "");
+
+        // Without a four of its own the computer blocks.
+        new_board(2);
+        for (const char* cell : {"A1", "C1"}) place(cell, own);
+        for (const char* cell : {"B1", "B2", "B3"}) place(cell, foe);
+        EXPECT_EQ(finish_turn(run(context_, turn)), next);
+        EXPECT_EQ(state_.last_move_text, "B4");
+    }
+}
+
+// The gap penalties run before the line patterns: the cell under the gap of
+// O's three in row 2 keeps its penalty and gets no pattern bonus. The learned
+// experience of the position comes on top, and the best cell is played.
+TEST_F(Sections, EvaluationChainRunsInItsOrder) {
+    new_board(2);
+    for (auto [cell, mark] : std::vector<std::pair<const char*, char>>{
+             {"C1", 'X'}, {"B1", 'O'}, {"D1", 'X'}, {"B2", 'O'}, {"C2", 'O'}, {"D2", 'O'}, {"C3", 'O'}}) {
+        place(cell, mark);
+    }
+    const std::size_t a1 = static_cast<std::size_t>(*cell_from_name("A1"));
+    ASSERT_TRUE(folder_.append(kXLearning, "\"" + state_.board_key + "\",\"H1\",4000,1\r\n"));
+    EXPECT_EQ(finish_turn(run(context_, Section::ComputerXTurn)), Section::ComputerOTurn);
+    EXPECT_EQ(state_.x_unsafe_mark[a1], "N");
+    EXPECT_EQ(state_.x_move_score[a1], 1.0 - 2000.0);
+    EXPECT_GT(state_.x_move_score[static_cast<std::size_t>(*cell_from_name("H1"))], 4000.0);
+    EXPECT_EQ(state_.last_move_text, "H1");
+}
 
 TEST_F(Sections, RandomPlayerOnlyPlaysTheLowestEmptyCellOfAColumn) {
     std::set<std::string> seen;

@@ -108,7 +108,9 @@ std::vector<PlayedGame> check_series_records(const Folder& folder) {
             }
             const auto k = static_cast<std::size_t>(*cell);
             EXPECT_EQ(board[k], ' ');
-            if (row_of(*cell) > 0) EXPECT_NE(board[k - 1], ' ') << "not the lowest empty cell";
+            if (row_of(*cell) > 0) {
+                EXPECT_NE(board[k - 1], ' ') << "not the lowest empty cell";
+            }
             board[k] = mark;
             if (has_four(board, mark)) game.result = mark;
             else if (m == 63) game.result = 'D';
