@@ -1,6 +1,7 @@
+#include "platform/files.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/files.hpp"
 #include "support/temp_folder.hpp"
 
 namespace vortelan {

@@ -1,9 +1,10 @@
+#include "board/line_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "board/cells.hpp"
-#include "board/line_table.hpp"
 
 namespace vortelan {
 namespace {

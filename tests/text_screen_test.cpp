@@ -1,8 +1,8 @@
+#include "platform/text_screen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/text_screen.hpp"
 
 namespace vortelan {
 namespace {

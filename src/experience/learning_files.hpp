@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "board/cells.hpp"
 #include "board/game_state.hpp"
+#include "experience/record_line.hpp"
 #include "platform/files.hpp"
 
 namespace vortelan {
@@ -17,6 +21,11 @@ inline void score_from_learning_file_x(GameState& state, Folder& folder) {
 inline void score_from_learning_file_o(GameState& state, Folder& folder) {
     score_from_learning_file(state, folder, Side::O);
 }
+
+// The scoring of one file's bytes: adds the weights of the records keyed
+// `board_key` to `scores`; returns the last record read, if any.
+std::optional<LearningRecord> add_learned_weights(std::string_view file, std::string_view board_key,
+                                                  CellScores& scores, ReadPath path = ReadPath::Fast);
 
 // `learned_total` = the number of records in the side's learning file.
 void count_learned_records(GameState& state, Folder& folder, Side side);

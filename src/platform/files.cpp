@@ -73,12 +73,17 @@ std::optional<std::string> DiskFolder::read_all(std::string_view name) const {
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
+    char probe[4096];
     for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        // A file that grew since fstat is read on; a full buffer is not
+        // grown just to find the end of the file.
+        const bool full = done == bytes.size();
+        char* into = full ? probe : bytes.data() + done;
+        const ssize_t n = ::read(fd.get(), into, full ? sizeof probe : bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
+        if (full) bytes.append(probe, static_cast<std::size_t>(n));
         done += static_cast<std::size_t>(n);
     }
     bytes.resize(done);

@@ -46,7 +46,11 @@ void TextScreen::tab_to_column(int n) {
 }
 
 void TextScreen::erase_back() {
-    if (column_ <= 1) return;
+    if (column_ <= 1) {
+        if (row_ <= 1) return;
+        --row_;
+        column_ = kColumns + 1;
+    }
     --column_;
     cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = ' ';
 }

@@ -23,7 +23,9 @@ public:
     void end_line() override;
     void tab_to_column(int n) override;
 
-    // Removes the character before the cursor on the cursor's row (line editing).
+    // Removes the character before the cursor and moves back onto its cell; at
+    // column 1 that is the last cell of the row above (line editing of an
+    // entry that wrapped).
     void erase_back();
     // Writes a text on a given row from column 1, leaving the cursor alone.
     void put_row(int row, std::string_view text);

@@ -1,0 +1,281 @@
+#include "experience/record_line.hpp"
+
+#include <array>
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+namespace vortelan {
+
+void append_record_line(std::string& out, std::string_view key, std::string_view cell, std::int64_t weight,
+                        std::int64_t count) {
+    std::array<char, 24> digits{};
+    auto append_number = [&](std::int64_t value) {
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        out.append(digits.data(), end);
+    };
+    out += '"';
+    out += key;
+    out += "\",\"";
+    out += cell;
+    out += "\",";
+    append_number(weight);
+    out += ',';
+    append_number(count);
+    out += "\r\n";
+}
+
+namespace {
+
+constexpr std::size_t kMostSignificantDigits = 256;
+
+// The bytes of a file as a stream; a byte 26 ends it wherever it stands.
+class Cursor {
+public:
+    Cursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
+
+    // The next byte, or -1 at the end of the file.
+    int peek() const { return at_end_of_file(bytes_, pos_) ? -1 : static_cast<unsigned char>(bytes_[pos_]); }
+    bool at_end() const { return at_end_of_file(bytes_, pos_); }
+    void advance() { ++pos_; }
+    std::size_t pos() const { return pos_; }
+    std::string_view slice(std::size_t from, std::size_t to) const { return bytes_.substr(from, to - from); }
+
+    void skip_blanks_and_tabs() {
+        while (peek() == ' ' || peek() == '\t') advance();
+    }
+
+    // CR LF, LF CR, a lone CR and a lone LF are each one line end.
+    void take_line_end() {
+        const int first = peek();
+        advance();
+        const int second = peek();
+        if ((first == '\r' && second == '\n') || (first == '\n' && second == '\r')) advance();
+    }
+
+    // Takes the next comma or line end and everything before it.
+    void skip_past_separator() {
+        for (;;) {
+            const int c = peek();
+            if (c < 0) return;
+            if (c == ',') {
+                advance();
+                return;
+            }
+            if (c == '\r' || c == '\n') {
+                take_line_end();
+                return;
+            }
+            advance();
+        }
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_;
+};
+
+bool read_text_field(Cursor& in, std::string_view& value) {
+    in.skip_blanks_and_tabs();
+    if (in.at_end()) return false;
+    if (in.peek() == '"') {
+        in.advance();
+        const std::size_t start = in.pos();
+        while (!in.at_end() && in.peek() != '"') in.advance();
+        value = in.slice(start, in.pos());
+        in.skip_past_separator();  // the closing quote and whatever follows it
+        return true;
+    }
+    const std::size_t start = in.pos();
+    std::size_t end = start;
+    for (;;) {
+        const int c = in.peek();
+        if (c < 0) break;
+        if (c == ',') {
+            in.advance();
+            break;
+        }
+        if (c == '\r' || c == '\n') {
+            in.take_line_end();
+            break;
+        }
+        in.advance();
+        if (c != ' ' && c != '\t') end = in.pos();
+    }
+    value = in.slice(start, end);
+    return true;
+}
+
+int digit_value(int c, int base) {
+    int d = base;
+    if (c >= '0' && c <= '9') {
+        d = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
+    }
+    return d < base ? d : -1;
+}
+
+// "&H", "&O" or "&B" and digits of that base. False when the value overflows.
+bool read_based_number(Cursor in, double& value) {
+    in.advance();  // the ampersand
+    int base = 0;
+    switch (in.peek()) {
+        case 'H':
+        case 'h':
+            base = 16;
+            break;
+        case 'O':
+        case 'o':
+            base = 8;
+            break;
+        case 'B':
+        case 'b':
+            base = 2;
+            break;
+        default:
+            value = 0.0;
+            return true;
+    }
+    in.advance();
+    std::uint64_t n = 0;
+    for (int d = digit_value(in.peek(), base); d >= 0; d = digit_value(in.peek(), base)) {
+        const auto digit = static_cast<std::uint64_t>(d);
+        if (n > (std::numeric_limits<std::uint64_t>::max() - digit) / static_cast<std::uint64_t>(base))
+            return false;
+        n = n * static_cast<std::uint64_t>(base) + digit;
+        in.advance();
+    }
+    value = static_cast<double>(n);
+    return true;
+}
+
+// Sign, digits with a decimal point, and a D or E exponent. False when the
+// number has too many significant digits or is too large for a double; one
+// too small for a double reads as 0.
+bool read_decimal_number(Cursor in, double& value) {
+    bool negative = false;
+    if (in.peek() == '+' || in.peek() == '-') {
+        negative = in.peek() == '-';
+        in.advance();
+    }
+    // value = 0.significant x 10^(scale + exponent)
+    std::array<char, kMostSignificantDigits> significant{};
+    std::size_t digits = 0;
+    std::int64_t scale = 0;
+    bool any_digit = false;
+    bool after_point = false;
+    for (;;) {
+        const int c = in.peek();
+        if (c == '.' && !after_point) {
+            after_point = true;
+        } else if (c >= '0' && c <= '9') {
+            any_digit = true;
+            if (digits == 0 && c == '0') {
+                if (after_point) --scale;
+            } else {
+                if (digits == significant.size()) return false;
+                significant[digits++] = static_cast<char>(c);
+                if (!after_point) ++scale;
+            }
+        } else {
+            break;
+        }
+        in.advance();
+    }
+    if (!any_digit) {
+        value = 0.0;
+        return true;
+    }
+    std::int64_t exponent = 0;
+    const int letter = in.peek();
+    if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
+        in.advance();
+        bool exponent_negative = false;
+        if (in.peek() == '+' || in.peek() == '-') {
+            exponent_negative = in.peek() == '-';
+            in.advance();
+        }
+        constexpr std::int64_t kFarBeyondRange = 1'000'000;
+        while (in.peek() >= '0' && in.peek() <= '9') {
+            if (exponent < kFarBeyondRange) exponent = exponent * 10 + (in.peek() - '0');
+            in.advance();
+        }
+        if (exponent_negative) exponent = -exponent;
+    }
+    const double zero = negative ? -0.0 : 0.0;
+    while (digits > 0 && significant[digits - 1] == '0') --digits;
+    if (digits == 0) {
+        value = zero;
+        return true;
+    }
+    const std::int64_t power = scale + exponent;
+    constexpr std::int64_t kBeyondDouble = 400;
+    if (power > kBeyondDouble) return false;
+    if (power < -kBeyondDouble) {
+        value = zero;
+        return true;
+    }
+    std::array<char, kMostSignificantDigits + 16> text{};
+    char* out = text.data();
+    *out++ = '0';
+    *out++ = '.';
+    for (std::size_t i = 0; i < digits; ++i) *out++ = significant[i];
+    *out++ = 'e';
+    out = std::to_chars(out, text.data() + text.size(), power).ptr;
+    double parsed = 0.0;
+    const auto result = std::from_chars(text.data(), out, parsed);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (power > 0) return false;
+        parsed = 0.0;
+    } else if (result.ec != std::errc{}) {
+        return false;
+    }
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+bool read_number_field(Cursor& in, double& value) {
+    in.skip_blanks_and_tabs();
+    if (in.at_end()) return false;
+    const bool readable = in.peek() == '&' ? read_based_number(in, value) : read_decimal_number(in, value);
+    // The number holds no blank, comma or line end, so it is passed over here.
+    bool passed_blank = false;
+    for (;;) {
+        const int c = in.peek();
+        if (c < 0) break;
+        if (c == ',') {
+            in.advance();
+            break;
+        }
+        if (c == '\r' || c == '\n') {
+            in.take_line_end();
+            break;
+        }
+        if (c == ' ') {
+            passed_blank = true;
+        } else if (passed_blank) {
+            break;  // left to begin the next field
+        }
+        in.advance();
+    }
+    return readable;
+}
+
+}  // namespace
+
+bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record) {
+    Cursor in(bytes, pos);
+    LearningRecord read;
+    if (!read_text_field(in, read.key) || !read_text_field(in, read.cell) ||
+        !read_number_field(in, read.weight) || !read_number_field(in, read.count)) {
+        return false;
+    }
+    record = read;
+    pos = in.pos();
+    return true;
+}
+
+}  // namespace vortelan
