@@ -41,6 +41,8 @@ public:
     const std::vector<BuiltInRecord>& records(Side side) const {
         return side == Side::X ? x_records_ : o_records_;
     }
+    const std::vector<BuiltInRecord>& x_built_in_records() const { return x_records_; }
+    const std::vector<BuiltInRecord>& o_built_in_experience() const { return o_records_; }
 
     // Adds to `scores` the weights of the side's records keyed `board_key`.
     void add_weights(std::string_view board_key, Side side, CellScores& scores) const;
