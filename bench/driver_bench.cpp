@@ -58,13 +58,19 @@ std::array<std::string, 2> make_learning_files(std::size_t records) {
         }
         game.move_count = moves;
         std::size_t in_game = 0;
-        learning_rule(WonGame::of(game), View::AsPlayed, [&](std::string_view k, std::string_view cell, std::int64_t w) {
-            if (written + in_game < records) append_record_line(files[0], k, cell, w, 1), ++in_game;
-        });
+        learning_rule(WonGame::of(game), View::AsPlayed,
+                      [&](std::string_view k, std::string_view cell, std::int64_t w) {
+                          if (written + in_game == records) return;
+                          append_record_line(files[0], k, cell, w, 1);
+                          ++in_game;
+                      });
         std::size_t swapped = 0;
-        learning_rule(WonGame::of(game), View::SideSwapped, [&](std::string_view k, std::string_view cell, std::int64_t w) {
-            if (swapped < in_game) append_record_line(files[1], k, cell, w, 1), ++swapped;
-        });
+        learning_rule(WonGame::of(game), View::SideSwapped,
+                      [&](std::string_view k, std::string_view cell, std::int64_t w) {
+                          if (swapped == in_game) return;
+                          append_record_line(files[1], k, cell, w, 1);
+                          ++swapped;
+                      });
         written += in_game;
     }
     return files;
@@ -176,12 +182,14 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
                     times.time("built_in_experience",
                                [&] { score_from_built_in_experience(state, experience, side); });
                     times.time("line_patterns", [&] { score_line_patterns(state, side); });
-                    times.time("learning_file_scoring", [&] { score_from_learning_file(state, folder, side); });
+                    times.time("learning_file_scoring",
+                               [&] { score_from_learning_file(state, folder, side); });
                     times.time("bar_and_column_scan", [&] {
                         score_threshold(state, side) = 0.0;
                         column_tried(state, side).fill(0);
                         set_bar(state, side);
-                        const Section scan = side == Side::X ? Section::ChooseByColumnX : Section::ChooseByColumnO;
+                        const Section scan =
+                            side == Side::X ? Section::ChooseByColumnX : Section::ChooseByColumnO;
                         double bar = score_threshold(state, side);
                         for (Section next = scan; next == scan; ++times.passes) {
                             next = choose_by_column(context, side);
@@ -238,7 +246,8 @@ void BM_Series(benchmark::State& bench) {
         games = read_games(folder);
         bench.ResumeTiming();
     }
-    bench.counters["games_per_second"] = static_cast<double>(kGames) * static_cast<double>(bench.iterations()) / seconds;
+    bench.counters["games_per_second"] =
+        static_cast<double>(kGames) * static_cast<double>(bench.iterations()) / seconds;
     std::size_t moves = 0;
     for (const auto& game : games) moves += game.moves.size();
     bench.counters["games"] = static_cast<double>(games.size());
@@ -250,7 +259,8 @@ void BM_Series(benchmark::State& bench) {
     for (const auto& [layer, s] : times.seconds()) bench.counters["pct_" + layer] = 100.0 * s / total;
     bench.counters["passes_per_scored_move"] = times.passes / times.scored_moves;
     bench.counters["bar_falls_per_scored_move"] = times.bar_falls / times.scored_moves;
-    bench.counters["replay_share_of_series_pct"] = 100.0 * total / (seconds / static_cast<double>(bench.iterations()));
+    bench.counters["replay_share_of_series_pct"] =
+        100.0 * total / (seconds / static_cast<double>(bench.iterations()));
 }
 BENCHMARK(BM_Series)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -32,7 +32,9 @@ protected:
         state_.mover_mark = "X";
     }
 
-    double& score(const char* cell) { return state_.x_move_score[static_cast<std::size_t>(*cell_from_name(cell))]; }
+    double& score(const char* cell) {
+        return state_.x_move_score[static_cast<std::size_t>(*cell_from_name(cell))];
+    }
 
     // Sets the bar and runs the column scan to its end; counts the falls of the bar.
     struct Outcome {
@@ -104,8 +106,10 @@ TEST_F(ComputerChoice, EqualBestCandidatesAreTakenFromTheStartColumnOn) {
         EXPECT_EQ(found, !expected[static_cast<std::size_t>(start)].empty());
         EXPECT_EQ(state_.move_text, expected[static_cast<std::size_t>(start)]);
         for (int column = 0; column < 8; ++column) {
-            const bool scanned = column >= start && (!found || column <= (expected[static_cast<std::size_t>(start)][0] - 'A'));
-            EXPECT_EQ(state_.x_column_tried[static_cast<std::size_t>(column)], scanned ? 1 : 0) << "column " << column;
+            const bool scanned =
+                column >= start && (!found || column <= (expected[static_cast<std::size_t>(start)][0] - 'A'));
+            EXPECT_EQ(state_.x_column_tried[static_cast<std::size_t>(column)], scanned ? 1 : 0)
+                << "column " << column;
         }
         EXPECT_EQ(state_.x_score_threshold, 49.0);
     }
@@ -156,18 +160,37 @@ INSTANTIATE_TEST_SUITE_P(
                     OddScores{"NaNOnOccupied", {{"D1", kNaN}, {"B2", 4.0}}, {"B2"}},
                     OddScores{"NaNCandidate", {{"E1", kNaN}, {"F1", 2.0}}, {"F1"}},
                     OddScores{"EveryCandidateNaN",
-                              {{"A3", kNaN}, {"B2", kNaN}, {"C1", kNaN}, {"D3", kNaN}, {"E1", kNaN}, {"F1", kNaN},
-                               {"G1", kNaN}, {"H1", kNaN}},
+                              {{"A3", kNaN},
+                               {"B2", kNaN},
+                               {"C1", kNaN},
+                               {"D3", kNaN},
+                               {"E1", kNaN},
+                               {"F1", kNaN},
+                               {"G1", kNaN},
+                               {"H1", kNaN}},
                               kAnyCandidate},
                     OddScores{"InfiniteCandidate", {{"C1", kInf}, {"D1", kInf}, {"E1", 1e308}}, {"C1"}},
-                    OddScores{"HugeEqualCandidates", {{"C1", 1e300}, {"G1", 1e300}, {"D1", 1e300}}, {"C1", "G1"}},
+                    OddScores{
+                        "HugeEqualCandidates", {{"C1", 1e300}, {"G1", 1e300}, {"D1", 1e300}}, {"C1", "G1"}},
                     OddScores{"NegativeInfinity",
-                              {{"A3", -kInf}, {"B2", -kInf}, {"C1", -1e300}, {"D3", -kInf}, {"E1", -kInf},
-                               {"F1", -kInf}, {"G1", -kInf}, {"H1", -kInf}},
+                              {{"A3", -kInf},
+                               {"B2", -kInf},
+                               {"C1", -1e300},
+                               {"D3", -kInf},
+                               {"E1", -kInf},
+                               {"F1", -kInf},
+                               {"G1", -kInf},
+                               {"H1", -kInf}},
                               {"C1"}},
                     OddScores{"FarBelow",
-                              {{"A3", -1e12}, {"B2", -1e12}, {"C1", -1e12}, {"D3", -1e12}, {"E1", -1e12},
-                               {"F1", -1e12}, {"G1", -1e12}, {"H1", -5e11}},
+                              {{"A3", -1e12},
+                               {"B2", -1e12},
+                               {"C1", -1e12},
+                               {"D3", -1e12},
+                               {"E1", -1e12},
+                               {"F1", -1e12},
+                               {"G1", -1e12},
+                               {"H1", -5e11}},
                               {"H1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -80,14 +80,17 @@ protected:
             if (game.result == 'X') ++x_wins;
             if (game.result == 'O') ++o_wins;
             if (game.result == 'D') ++draws;
-            if (game.result != 'D') records += learning_rule_size(static_cast<std::int64_t>(game.moves.size()));
+            if (game.result != 'D')
+                records += learning_rule_size(static_cast<std::int64_t>(game.moves.size()));
         }
-        EXPECT_EQ(static_cast<std::int64_t>(file_lines(folder_.read_all(kXLearning).value_or("")).size()), records);
-        EXPECT_EQ(static_cast<std::int64_t>(file_lines(folder_.read_all(kOLearning).value_or("")).size()), records);
+        EXPECT_EQ(static_cast<std::int64_t>(file_lines(folder_.read_all(kXLearning).value_or("")).size()),
+                  records);
+        EXPECT_EQ(static_cast<std::int64_t>(file_lines(folder_.read_all(kOLearning).value_or("")).size()),
+                  records);
         const auto quit = screens_of("text").back();
-        EXPECT_EQ(trimmed_row(quit, 27), "          WINS(O) = " + std::to_string(o_wins) + "   WINS(X) = " +
-                                             std::to_string(x_wins) + "   DRAWS = " + std::to_string(draws) +
-                                             "   GAMES = " + std::to_string(games.size()));
+        EXPECT_EQ(trimmed_row(quit, 27),
+                  "          WINS(O) = " + std::to_string(o_wins) + "   WINS(X) = " + std::to_string(x_wins) +
+                      "   DRAWS = " + std::to_string(draws) + "   GAMES = " + std::to_string(games.size()));
         EXPECT_NE(trimmed_row(quit, 28).find("  LEARN(TT) = " + std::to_string(records)), std::string::npos);
     }
 
@@ -175,6 +178,11 @@ TEST_P(ComputerSeries, RandomAgainstComputer) {
 
     const auto random_lines = lines_with(" RANDOM(O) THINKING!......GMS(");
     ASSERT_FALSE(random_lines.empty());
+    EXPECT_TRUE(random_lines.front().ends_with(") RANDOM(O) THINKING!......GMS( 1 ) LAST(GM)"))
+        << random_lines.front();
+    EXPECT_TRUE(random_lines.back().ends_with(" RANDOM(O) THINKING!......GMS( 3 ) LAST(GM) " +
+                                              result_text(games[1].result)))
+        << random_lines.back();
     std::size_t o_moves = 0;
     for (const auto& game : games) o_moves += (game.moves.size() + (game.first == 'O' ? 1 : 0)) / 2;
     EXPECT_EQ(random_lines.size(), o_moves);

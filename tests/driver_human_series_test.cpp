@@ -41,7 +41,8 @@ std::string expected_move_records(std::int64_t game, const std::vector<std::stri
         const double sum = board.x_static_total + board.o_static_total;
         const double x_share = 100.0 * (board.x_static_total / sum);
         const double o_share = 100.0 * (board.o_static_total / sum);
-        out += " GAMEPLD =" + number_text(game) + "  :  MOVENUM = " + number_text(static_cast<std::int64_t>(m + 1)) +
+        out += " GAMEPLD =" + number_text(game) +
+               "  :  MOVENUM = " + number_text(static_cast<std::int64_t>(m + 1)) +
                "  :  MOVTYPN = " + std::string(1, mark) + " :  MOVMADE = " + moves[m] +
                " : (O)SCORE = " + picture_3_3(o_share) + " : (X)SCORE = " + picture_3_3(x_share) + "\r\n";
         mark = mark == 'X' ? 'O' : 'X';
@@ -63,9 +64,11 @@ std::string expected_learning(const std::vector<std::string>& moves, char first,
     }
     game.move_count = static_cast<std::int64_t>(moves.size());
     std::string out;
-    learning_rule(WonGame::of(game), view, [&](std::string_view k, std::string_view cell, std::int64_t weight) {
-        out += "\"" + std::string(k) + "\",\"" + std::string(cell) + "\"," + std::to_string(weight) + ",1\r\n";
-    });
+    learning_rule(WonGame::of(game), view,
+                  [&](std::string_view k, std::string_view cell, std::int64_t weight) {
+                      out += "\"" + std::string(k) + "\",\"" + std::string(cell) + "\"," +
+                             std::to_string(weight) + ",1\r\n";
+                  });
     return out;
 }
 
@@ -101,8 +104,9 @@ TEST_F(HumanSeries, WinsForEachSideAndADrawWithRefusedAnswers) {
     c.answer("4");
     for (const char* refused : {"", "xx", " x", "X "}) c.answer(refused);
     c.answer("x");
-    answer_moves(c, {"d1", "e1", "D2", "E2", "D3", "E3", "D4"},
-                 {{0, " d1"}, {0, "D2"}, {0, "A9"}, {0, "d 1"}, {0, "D"}, {0, "d10"}, {0, "I1"}, {1, "D1"}, {1, ""}});
+    answer_moves(
+        c, {"d1", "e1", "D2", "E2", "D3", "E3", "D4"},
+        {{0, " d1"}, {0, "D2"}, {0, "A9"}, {0, "d 1"}, {0, "D"}, {0, "d10"}, {0, "I1"}, {1, "D1"}, {1, ""}});
     answer_moves(c, {"A1", "B1", "A2", "B2", "A3", "B3", "\"a4\""});
     answer_moves(c, kDraw);
     c.answer("q");
@@ -118,7 +122,8 @@ TEST_F(HumanSeries, WinsForEachSideAndADrawWithRefusedAnswers) {
                                     expected_learning(kOWins, 'O', View::AsPlayed));
 
     // Record files, byte for byte.
-    EXPECT_EQ(file(kGamesRecord), expected_move_records(1, kXWins, 'X') + expected_move_records(2, kOWins, 'O') +
+    EXPECT_EQ(file(kGamesRecord), expected_move_records(1, kXWins, 'X') +
+                                      expected_move_records(2, kOWins, 'O') +
                                       expected_move_records(3, kDraw, 'X'));
     const std::string separator = " " + std::string(77, '-') + "\r\n";
     EXPECT_EQ(file(kBoardsRecord), expected_board_block(1, kXWins, 'X') + separator +
@@ -191,8 +196,10 @@ TEST_F(HumanSeries, WinsForEachSideAndADrawWithRefusedAnswers) {
     EXPECT_EQ(texts[6 + 9], texts[6 + 8]);
     EXPECT_EQ(texts[6 + 10], texts[6 + 8]);
     EXPECT_EQ(move_lines[11], "  LAST MOVE = (E1O02)" + kXPrompt.substr(0, kXPrompt.size() - 1));
-    EXPECT_EQ(move_lines[16], "  LAST MOVE = ()" + kOPrompt.substr(0, kOPrompt.size() - 1));  // game 2: O starts
-    EXPECT_EQ(move_lines[23], "  LAST MOVE = ()" + kXPrompt.substr(0, kXPrompt.size() - 1));  // game 3: X starts
+    EXPECT_EQ(move_lines[16],
+              "  LAST MOVE = ()" + kOPrompt.substr(0, kOPrompt.size() - 1));  // game 2: O starts
+    EXPECT_EQ(move_lines[23],
+              "  LAST MOVE = ()" + kXPrompt.substr(0, kXPrompt.size() - 1));  // game 3: X starts
     EXPECT_EQ(move_lines.back(), "  LAST MOVE = (B8X63)" + kOPrompt.substr(0, kOPrompt.size() - 1));
 
     // Statistics under the last board, the quit question, the key wait.
@@ -200,7 +207,8 @@ TEST_F(HumanSeries, WinsForEachSideAndADrawWithRefusedAnswers) {
     EXPECT_EQ(trimmed_row(quit, 27), "          WINS(O) = 1   WINS(X) = 1   DRAWS = 1   GAMES = 3");
     EXPECT_EQ(trimmed_row(quit, 28), "          LAST MOVE = (C8O64)  LAST RESULT = DRAW!  LEARN(TT) = 18");
     EXPECT_EQ(quit[28], padded("          PRESS (ENTER) FOR A NEW GAME OR (Q) TO QUIT! ? "));
-    EXPECT_EQ(quit[23], padded("     A1= X09  B1= X07  C1= O18  D1= X05  E1= O02  F1= O24  G1= X01  H1= O04"));
+    EXPECT_EQ(quit[23],
+              padded("     A1= X09  B1= X07  C1= O18  D1= X05  E1= O02  F1= O24  G1= X01  H1= O04"));
     const auto keys = screens_of("key");
     ASSERT_EQ(keys.size(), 1U);
     EXPECT_EQ(trimmed_row(keys[0], 30), "Press any key to continue");

@@ -8,8 +8,8 @@
 namespace vortelan {
 namespace {
 
-const std::vector<std::string> kWindowSetUp = {"hide_window", "show_window", "set_screen_mode", "delay_seconds 0.05",
-                                               "move_window_to_centre"};
+const std::vector<std::string> kWindowSetUp = {"hide_window", "show_window", "set_screen_mode",
+                                               "delay_seconds 0.05", "move_window_to_centre"};
 
 // A one-game series of type 4 that X wins in column A.
 void play_one_human_game(ScriptedConsole& console) {
@@ -76,9 +76,10 @@ TEST_F(ProgramFlow, AnyOtherQuitAnswerRestartsWithEverythingCleared) {
         EXPECT_TRUE(first_thinking_line_seen);
         const auto& quit = console.input_screens()[console.input_screens().size() - 2].rows;
         const bool x_won = games[0].result == 'X';
-        EXPECT_EQ(trimmed_row(quit, 27), std::string("          WINS(O) = ") + (games[0].result == 'O' ? "1" : "0") +
-                                             "   WINS(X) = " + (x_won ? "1" : "0") + "   DRAWS = " +
-                                             (games[0].result == 'D' ? "1" : "0") + "   GAMES = 1");
+        EXPECT_EQ(trimmed_row(quit, 27),
+                  std::string("          WINS(O) = ") + (games[0].result == 'O' ? "1" : "0") +
+                      "   WINS(X) = " + (x_won ? "1" : "0") +
+                      "   DRAWS = " + (games[0].result == 'D' ? "1" : "0") + "   GAMES = 1");
     }
 }
 
@@ -105,7 +106,8 @@ TEST_P(WindowClosedAt, EndsTheProgramAtOnce) {
     const auto& last = console_.input_screens().back();
     EXPECT_EQ(last.kind, at.input_kind);
     bool prompt_found = false;
-    for (int r = 1; r <= 30; ++r) prompt_found = prompt_found || trimmed_row(last.rows, r).find(at.prompt) != std::string::npos;
+    for (int r = 1; r <= 30; ++r)
+        prompt_found = prompt_found || trimmed_row(last.rows, r).find(at.prompt) != std::string::npos;
     EXPECT_TRUE(prompt_found) << at.prompt;
     // Nothing more is shown once the window is closed.
     for (int r = 1; r <= 30; ++r) EXPECT_EQ(console_.row(r), trimmed_row(last.rows, r));
@@ -135,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedAt{"Mode", with(kStart, {"1"}), "text", "NEW! FOR MATCH MODE", true},
         ClosedAt{"FirstMover", with(kStart, {"1", ""}), "text", "ENTER WHO MOVES FIRST!", true},
         ClosedAt{"HumanMove", with(kStart, {"4", "o", "D1", "zz"}), "text", "HUMAN(X) MOVE!", true},
-        ClosedAt{"Quit", with(kStart, {"4", "o", "A1", "B1", "A2", "B2", "A3", "B3", "A4"}), "text", "(Q) TO QUIT!",
-                 true},
+        ClosedAt{"Quit", with(kStart, {"4", "o", "A1", "B1", "A2", "B2", "A3", "B3", "A4"}), "text",
+                 "(Q) TO QUIT!", true},
         ClosedAt{"KeyWait", with(kStart, {"4", "o", "A1", "B1", "A2", "B2", "A3", "B3", "A4", "Q"}), "key",
                  "Press any key to continue", true}),
     [](const auto& info) { return std::string(info.param.name); });

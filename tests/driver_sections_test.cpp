@@ -1,3 +1,5 @@
+#include "support/driver_sections.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,13 +7,11 @@
 #include <vector>
 
 #include "driver/computer_choice.hpp"
-#include "support/driver_sections.hpp"
 
 namespace vortelan {
 namespace {
 
 class Sections : public DriverSections {};
-
 
 TEST_F(Sections, GameCountAndPlaySpeed) {
     struct Case {
@@ -72,6 +72,8 @@ TEST_F(Sections, GameTypeModeAndFirstMoverAnswers) {
         console_.answer(c.answer);
         EXPECT_EQ(mode_menu(context_), c.next) << c.answer;
         EXPECT_EQ(state_.mode_choice, c.mode);
+        EXPECT_EQ(console_.screen().row(3).substr(0, 64),
+                  " NEW! FOR MATCH MODE (ENTER = YES) FOR RISKY+ MODE (ENTER (R) ? ");
     }
 
     struct FirstCase {
@@ -91,6 +93,11 @@ TEST_F(Sections, GameTypeModeAndFirstMoverAnswers) {
         EXPECT_EQ(first_mover_prompt(context_), c.next) << c.answer;
         // An accepted answer draws the empty board: the cursor waits below it.
         EXPECT_EQ(console_.screen().cursor_row(), c.next == Section::FirstMoverPrompt ? 4 : 27) << c.answer;
+        if (c.next == Section::FirstMoverPrompt) {
+            EXPECT_EQ(console_.screen().row(3).substr(0, c.game_type == 1 ? 58 : 55),
+                      c.game_type == 1 ? " ENTER WHO MOVES FIRST!  HUMAN(O) = O  ZEPHRAXI(X) = X  ? "
+                                       : " ENTER WHO MOVES FIRST!  HUMAN(O) = O  HUMAN(X) = X  ? ");
+        }
     }
 }
 
@@ -102,8 +109,8 @@ TEST_F(Sections, TypesTwoAndThreeDrawTheFirstMover) {
             console_.set_clock(1000.0 + i * 0.0549);
             const Section next = first_mover_prompt(context_);
             EXPECT_EQ(next, state_.random_pick == 1 ? Section::ComputerXTurn
-                            : type == 2              ? Section::ComputerOTurn
-                                                     : Section::RandomOTurn);
+                            : type == 2             ? Section::ComputerOTurn
+                                                    : Section::RandomOTurn);
             EXPECT_EQ(console_.screen().cursor_row(), 27);
             seen.insert(next);
         }
@@ -147,8 +154,8 @@ TEST_F(Sections, NewGameDispatchesByTypeAndFirstMover) {
 
 TEST_F(Sections, ATurnAfterAFourOrAFullBoardGoesStraightToTheGameEnd) {
     for (int flag = 0; flag < 3; ++flag) {
-        for (Section turn : {Section::HumanXTurn, Section::HumanOTurn, Section::ComputerXTurn, Section::ComputerOTurn,
-                             Section::RandomOTurn}) {
+        for (Section turn : {Section::HumanXTurn, Section::HumanOTurn, Section::ComputerXTurn,
+                             Section::ComputerOTurn, Section::RandomOTurn}) {
             new_board(2);
             (flag == 0 ? state_.x_four_found : flag == 1 ? state_.o_four_found : state_.board_full) = 1;
             state_.x_move_score.fill(-7.0);
@@ -157,7 +164,7 @@ TEST_F(Sections, ATurnAfterAFourOrAFullBoardGoesStraightToTheGameEnd) {
             state_.computer_x_moved = 1;
             console_.clear_screen();
             EXPECT_EQ(run(context_, turn), Section::GameEnd);
-            EXPECT_EQ(console_.row(1), "");  // nothing printed
+            EXPECT_EQ(console_.row(1), "");           // nothing printed
             EXPECT_EQ(state_.x_move_score[0], -7.0);  // no reset
             EXPECT_EQ(state_.o_move_score[0], -7.0);
             EXPECT_EQ(state_.x_unsafe_mark[0], "N");
@@ -215,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OpeningCase{"MatchAfterD1", "", {"D1"}, {"E1", "D2"}},
                     OpeningCase{"MatchAfterA1", "", {"A1"}, {"D1", "E1"}},
                     OpeningCase{"RiskyFirst", "R", {}, {"A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1"}},
-                    OpeningCase{"RiskyAfterC1", "R", {"C1"}, {"A1", "B1", "D1", "E1", "F1", "G1", "H1", "C2"}}),
+                    OpeningCase{
+                        "RiskyAfterC1", "R", {"C1"}, {"A1", "B1", "D1", "E1", "F1", "G1", "H1", "C2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sections, OwnFourBeforeBlockAndNoEvaluationAfterAFind) {
@@ -230,7 +238,8 @@ TEST_F(Sections, OwnFourBeforeBlockAndNoEvaluationAfterAFind) {
         EXPECT_EQ(finish_turn(run(context_, turn)), next);
         EXPECT_EQ(state_.last_move_text, "A4");
         for (double s : move_scores(state_, side)) EXPECT_EQ(s, 1.0);
-        for (const auto& mark : side == Side::X ? state_.x_unsafe_mark : state_.o_unsafe_mark) EXPECT_EQ(mark, "");
+        for (const auto& mark : side == Side::X ? state_.x_unsafe_mark : state_.o_unsafe_mark)
+            EXPECT_EQ(mark, "");
 
         // Without a four of its own the computer blocks.
         new_board(2);
@@ -303,14 +312,16 @@ TEST_F(Sections, GameEndCountsLearnsAndRecordsInOrder) {
         first.insert(first.end(), records.begin(), records.end());
         return first;
     };
-    for (const Case& c : std::vector<Case>{{"X", 1, 0, 0, "(X)WIN!", then_records({x_file, o_file})},
-                                           {"O", 0, 1, 0, "(O)WIN!", then_records({x_file, o_file})},
-                                           {"draw", 0, 0, 1, "DRAW!", records},
-                                           {"X on the 64th move", 1, 0, 1, "(X)WIN!", then_records({x_file, o_file})},
-                                           {"both", 1, 1, 0, "(X)WIN!", then_records({x_file, o_file})}}) {
+    for (const Case& c :
+         std::vector<Case>{{"X", 1, 0, 0, "(X)WIN!", then_records({x_file, o_file})},
+                           {"O", 0, 1, 0, "(O)WIN!", then_records({x_file, o_file})},
+                           {"draw", 0, 0, 1, "DRAW!", records},
+                           {"X on the 64th move", 1, 0, 1, "(X)WIN!", then_records({x_file, o_file})},
+                           {"both", 1, 1, 0, "(X)WIN!", then_records({x_file, o_file})}}) {
         SCOPED_TRACE(c.name);
         new_board(4);
-        for (const char* cell : {"A1", "B1", "A2", "B2", "A3", "B3", "A4"}) place(cell, state_.move_count % 2 ? 'O' : 'X');
+        for (const char* cell : {"A1", "B1", "A2", "B2", "A3", "B3", "A4"})
+            place(cell, state_.move_count % 2 ? 'O' : 'X');
         state_.x_four_found = static_cast<std::int16_t>(c.x_four);
         state_.o_four_found = static_cast<std::int16_t>(c.o_four);
         state_.board_full = static_cast<std::int16_t>(c.full);

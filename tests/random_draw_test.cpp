@@ -1,3 +1,5 @@
+#include "platform/random_draw.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,7 +9,6 @@
 
 #include "board/game_state.hpp"
 #include "platform/busy_pause.hpp"
-#include "platform/random_draw.hpp"
 
 namespace vortelan {
 namespace {
@@ -67,7 +68,8 @@ TEST(RandomDraw, Every256DrawsWithinOneClockStepGiveEveryValue) {
                     ASSERT_LE(pick, n);
                     ++seen[static_cast<std::size_t>(pick)];
                 }
-                for (int v = 1; v <= n; ++v) EXPECT_GE(seen[static_cast<std::size_t>(v)], least) << "value " << v;
+                for (int v = 1; v <= n; ++v)
+                    EXPECT_GE(seen[static_cast<std::size_t>(v)], least) << "value " << v;
             }
         }
     }

@@ -64,7 +64,8 @@ void lower_bar(GameState& state, Side side) {
     const CellScores& scores = move_scores(state, side);
     double best = -std::numeric_limits<double>::infinity();
     for (int cell = 0; cell < kCells; ++cell) {
-        if (can_be_played(state, cell)) best = std::max(best, choice_score(scores[static_cast<std::size_t>(cell)]));
+        if (can_be_played(state, cell))
+            best = std::max(best, choice_score(scores[static_cast<std::size_t>(cell)]));
     }
     const double lowered = bar - 1.0;
     if (lowered < bar && !(lowered - best > kLongestBarFall)) {

@@ -14,9 +14,15 @@ namespace vortelan {
 
 namespace {
 
-Section opening_section(Side side) { return side == Side::X ? Section::ComputerOpeningX : Section::ComputerOpeningO; }
-Section choice_section(Side side) { return side == Side::X ? Section::ChooseByColumnX : Section::ChooseByColumnO; }
-Section play_section(Side side) { return side == Side::X ? Section::PlayChosenMoveX : Section::PlayChosenMoveO; }
+Section opening_section(Side side) {
+    return side == Side::X ? Section::ComputerOpeningX : Section::ComputerOpeningO;
+}
+Section choice_section(Side side) {
+    return side == Side::X ? Section::ChooseByColumnX : Section::ChooseByColumnO;
+}
+Section play_section(Side side) {
+    return side == Side::X ? Section::PlayChosenMoveX : Section::PlayChosenMoveO;
+}
 
 bool win_or_block_found(const GameState& state, Side side) {
     if (side == Side::X) return state.x_win_found == 1 || state.x_block_found == 1;
@@ -46,7 +52,8 @@ Section computer_turn(DriverContext& context, Side side) {
     GameState& state = context.state;
     if (begin_turn(state, side == Side::X ? Player::ComputerX : Player::ComputerO)) return Section::GameEnd;
     show_last_move(context, side);
-    print_thinking_line(context, side == Side::X ? " ZEPHRAXI(X) THINKING!....GMS(" : " ZEPHRAXI(O) THINKING!....GMS(");
+    print_thinking_line(
+        context, side == Side::X ? " ZEPHRAXI(X) THINKING!....GMS(" : " ZEPHRAXI(O) THINKING!....GMS(");
     play_speed_delay(state);
     if (state.move_count <= 1) return opening_section(side);
     find_win_or_block(state, side);

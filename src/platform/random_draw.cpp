@@ -18,7 +18,8 @@ int RandomGenerator::draw(int n, double clock_seconds) {
     const auto h = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(clock_seconds) >> 32);
     const std::uint32_t seed = (h ^ (h >> 16)) & 0xFFFF;
     state_ = (seed << 8) | (state_ & 0xFF);
-    state_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * kMultiplier + kIncrement) & kStateMask);
+    state_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * kMultiplier + kIncrement) &
+                                        kStateMask);
     const double r = state_ / kStates;
     return static_cast<int>(std::floor(n * r)) + 1;
 }

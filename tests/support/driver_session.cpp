@@ -28,7 +28,8 @@ std::string expected_board_block(std::int64_t game, const std::vector<std::strin
     char mark = first;
     for (std::size_t m = 0; m < moves.size(); ++m) {
         const int k = *cell_from_name(moves[m]);
-        cell[static_cast<std::size_t>(k)] = std::string(1, mark) + two_digit_number(static_cast<std::int64_t>(m + 1));
+        cell[static_cast<std::size_t>(k)] =
+            std::string(1, mark) + two_digit_number(static_cast<std::int64_t>(m + 1));
         mark = mark == 'X' ? 'O' : 'X';
     }
     std::string block = " GAMEPLD =" + number_text(game) + " \r\n";
@@ -86,7 +87,8 @@ std::vector<PlayedGame> check_series_records(const Folder& folder) {
         }
         EXPECT_EQ(number, current.number) << line;
         EXPECT_EQ(move, static_cast<std::int64_t>(current.moves.size()) + 1) << line;
-        EXPECT_EQ(mark, current.moves.size() % 2 == 0 ? current.first : (current.first == 'X' ? 'O' : 'X')) << line;
+        EXPECT_EQ(mark, current.moves.size() % 2 == 0 ? current.first : (current.first == 'X' ? 'O' : 'X'))
+            << line;
         current.moves.push_back(field_after(line, " MOVMADE = ", 2));
     }
     EXPECT_TRUE(separated) << "the last game has no separator";
@@ -99,7 +101,8 @@ std::vector<PlayedGame> check_series_records(const Folder& folder) {
         board.fill(' ');
         char mark = game.first;
         for (std::size_t m = 0; m < game.moves.size(); ++m) {
-            SCOPED_TRACE(testing::Message() << "game " << game.number << " move " << m + 1 << " " << game.moves[m]);
+            SCOPED_TRACE(testing::Message()
+                         << "game " << game.number << " move " << m + 1 << " " << game.moves[m]);
             EXPECT_EQ(game.result, ' ') << "a move after the game was over";
             const std::optional<int> cell = cell_from_name(game.moves[m]);
             if (!cell) {
@@ -112,12 +115,15 @@ std::vector<PlayedGame> check_series_records(const Folder& folder) {
                 EXPECT_NE(board[k - 1], ' ') << "not the lowest empty cell";
             }
             board[k] = mark;
-            if (has_four(board, mark)) game.result = mark;
-            else if (m == 63) game.result = 'D';
+            if (has_four(board, mark))
+                game.result = mark;
+            else if (m == 63)
+                game.result = 'D';
             mark = mark == 'X' ? 'O' : 'X';
         }
         EXPECT_NE(game.result, ' ') << "game " << game.number << " ended without four or a full board";
-        boards += expected_board_block(game.number, game.moves, game.first) + " " + std::string(77, '-') + "\r\n";
+        boards +=
+            expected_board_block(game.number, game.moves, game.first) + " " + std::string(77, '-') + "\r\n";
     }
     EXPECT_EQ(folder.read_all(kBoardsRecord).value_or(""), boards);
     return games;

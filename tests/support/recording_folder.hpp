@@ -23,7 +23,9 @@ public:
         log_.push_back("append " + std::string(name));
         return inner_.append(name, bytes);
     }
-    std::optional<std::string> read_all(std::string_view name) const override { return inner_.read_all(name); }
+    std::optional<std::string> read_all(std::string_view name) const override {
+        return inner_.read_all(name);
+    }
     std::optional<std::uint64_t> size(std::string_view name) const override { return inner_.size(name); }
     bool truncate(std::string_view name, std::uint64_t size) override { return inner_.truncate(name, size); }
 
