@@ -1,3 +1,28 @@
+# The learning-file fuzzer: built with clang and libFuzzer beside the main
+# build, run by CTest for a fixed number of inputs.
+find_program(VORTELAN_CLANGXX NAMES clang++ PATHS /usr/bin)
+if(VORTELAN_CLANGXX)
+  set(learning_fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz)
+  set(learning_fuzz_bin ${CMAKE_CURRENT_BINARY_DIR}/fuzz/learning_file_fuzzer)
+  add_custom_command(
+    OUTPUT ${learning_fuzz_bin}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fuzz
+    COMMAND ${VORTELAN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+            -I${CMAKE_CURRENT_SOURCE_DIR}/src
+            ${learning_fuzz_dir}/learning_file_fuzz.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/record_line.cpp
+            -o ${learning_fuzz_bin}
+    DEPENDS ${learning_fuzz_dir}/learning_file_fuzz.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/record_line.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/record_line.hpp
+    COMMENT "Building the learning-file fuzzer with clang"
+    VERBATIM)
+  add_custom_target(learning_file_fuzzer ALL DEPENDS ${learning_fuzz_bin})
+  add_test(NAME LearningFileFuzz
+           COMMAND bash ${learning_fuzz_dir}/run_fuzzer.sh ${learning_fuzz_bin} ${learning_fuzz_dir}/corpus
+                   ${CMAKE_CURRENT_BINARY_DIR}/fuzz/learning_scratch 20000)
+endif()
+
 # The glyphs exist only where the game is built.
 if(TARGET vortelan_font)
   target_sources(vortelan_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/font_test.cpp)

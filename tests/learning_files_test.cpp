@@ -499,6 +499,16 @@ TEST_F(ScoreFromLearningFile, NoFileOrAFolderOfThatName) {
     EXPECT_EQ(state.x_learn_in_key, "");
 }
 
+TEST_F(ScoreFromLearningFile, AFileThatCannotBeReadHoldsNoRecords) {
+    folder.files[kXLearningFile] = text_line(board, "D3", 5);
+    folder.reads_fail = true;
+    score_from_learning_file_x(state, folder);
+    for (const double score : state.x_move_score) EXPECT_EQ(score, 1.0);
+    state.learned_total = 5;
+    count_learned_records_x(state, folder);
+    EXPECT_EQ(state.learned_total, 0);
+}
+
 TEST_F(ScoreFromLearningFile, BothReadPathsScoreAlike) {
     std::string file;
     for (int i = 0; i < 50; ++i) file += text_line(i % 3 == 0 ? board : other, cell_name(i).c_str(), i + 1);

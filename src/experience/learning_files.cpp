@@ -51,6 +51,7 @@ void keep_last_record(GameState& state, const SideFile& file, const LearningReco
 // the 64-bit range.
 std::int64_t add_rounded(std::int64_t total, double count) {
     const double sum = std::nearbyint(static_cast<double>(total) + count);
+    if (std::isnan(sum)) return total;
     constexpr double kTwoToThe63 = 9223372036854775808.0;
     if (sum >= kTwoToThe63) return std::numeric_limits<std::int64_t>::max();
     if (sum < -kTwoToThe63) return std::numeric_limits<std::int64_t>::min();

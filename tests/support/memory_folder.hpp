@@ -19,7 +19,6 @@ public:
     std::map<std::string, std::string, std::less<>> files;
     std::optional<std::uint64_t> free_bytes;  // unlimited when empty
     bool reads_fail = false;
-    int appends = 0;
 
     bool exists(std::string_view name) const override { return files.find(name) != files.end(); }
 
@@ -29,7 +28,6 @@ public:
     }
 
     bool append(std::string_view name, std::string_view bytes) override {
-        ++appends;
         std::string& file = files[std::string(name)];
         std::string_view written = bytes;
         if (free_bytes) {

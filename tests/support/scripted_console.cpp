@@ -40,8 +40,13 @@ void ScriptedConsole::note_input(const char* kind) {
     input_screens_.push_back(std::move(shot));
 }
 
+void ScriptedConsole::end_line() {
+    if (log_screens_) ended_lines_.push_back(trim_right(screen_.row(screen_.cursor_row())));
+    screen_.end_line();
+}
+
 char ScriptedConsole::next_key() {
-    if (keys_.empty()) throw WindowClosed{};
+    if (keys_.empty() && !(refill_ && refill_(*this) && !keys_.empty())) throw WindowClosed{};
     const char key = keys_.front();
     keys_.pop_front();
     return key;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ public:
         keys_.push_back(kEnterKey);
     }
     std::size_t keys_left() const { return keys_.size(); }
+    // Called when an input finds no key left; it may add keys (and return
+    // true) to go on, for answers that depend on the screen.
+    void on_out_of_keys(std::function<bool(ScriptedConsole&)> refill) { refill_ = std::move(refill); }
 
     void set_clock(double seconds) { clock_ = seconds; }
     // Keeps a copy of the screen at every input (off by default).
@@ -46,6 +50,8 @@ public:
     // Row r (1..30) without its trailing blanks.
     std::string row(int r) const;
     const std::vector<InputScreen>& input_screens() const { return input_screens_; }
+    // Every screen line as it was ended, without trailing blanks (logged with the screens).
+    const std::vector<std::string>& ended_lines() const { return ended_lines_; }
     // Window operations in the order made, e.g. "hide_window", "delay_seconds 0.05".
     const std::vector<std::string>& window_log() const { return window_log_; }
     std::size_t inputs() const { return inputs_; }
@@ -54,7 +60,7 @@ public:
     void clear_screen() override { screen_.clear_screen(); }
     void print_text(std::string_view text) override { screen_.print_text(text); }
     void print_item(std::string_view item) override { screen_.print_item(item); }
-    void end_line() override { screen_.end_line(); }
+    void end_line() override;
     void tab_to_column(int n) override { screen_.tab_to_column(n); }
 
     // Console
@@ -81,6 +87,8 @@ private:
     bool log_screens_ = false;
     std::size_t inputs_ = 0;
     std::vector<InputScreen> input_screens_;
+    std::vector<std::string> ended_lines_;
+    std::function<bool(ScriptedConsole&)> refill_;
     std::vector<std::string> window_log_;
 };
 

@@ -1,0 +1,279 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/cells.hpp"
+#include "board/make_move.hpp"
+#include "board/resets.hpp"
+#include "driver/computer_choice.hpp"
+#include "driver/main_program.hpp"
+#include "driver/sections.hpp"
+#include "evaluation/gap_penalties.hpp"
+#include "evaluation/line_patterns.hpp"
+#include "evaluation/win_or_block.hpp"
+#include "experience/built_in_experience.hpp"
+#include "experience/learning_files.hpp"
+#include "experience/learning_rule.hpp"
+#include "experience/record_line.hpp"
+#include "platform/busy_pause.hpp"
+#include "platform/text_screen.hpp"
+#include "records/record_files.hpp"
+#include "support/temp_folder.hpp"
+// The benchmarks are built without the test support library; the scripted
+// console is compiled in here.
+#include "support/scripted_console.cpp"
+
+namespace vortelan {
+namespace {
+
+constexpr int kGames = 200;
+
+// `records` learning records of random games for each side's file, as the
+// writers append them (as played to X's file, side-swapped to O's).
+std::array<std::string, 2> make_learning_files(std::size_t records) {
+    std::array<std::string, 2> files;
+    if (records == 0) return files;
+    std::mt19937_64 random(20240424);
+    GameState game;
+    std::size_t written = 0;
+    while (written < records) {
+        std::string key(kCells, '#');
+        std::array<int, kColumns> height{};
+        const int moves = std::uniform_int_distribution<int>(7, kMoves)(random);
+        char mark = 'X';
+        for (int t = 0; t < moves; ++t) {
+            int column = static_cast<int>(random() % kColumns);
+            while (height[static_cast<std::size_t>(column)] == 8) column = (column + 1) % kColumns;
+            const int cell = cell_index(column, height[static_cast<std::size_t>(column)]++);
+            key[static_cast<std::size_t>(cell)] = mark;
+            game.key_history[static_cast<std::size_t>(t)] = key;
+            game.swapped_key_history[static_cast<std::size_t>(t)] = side_swap(key);
+            game.move_history[static_cast<std::size_t>(t)] = cell_name(cell);
+            mark = mark == 'X' ? 'O' : 'X';
+        }
+        game.move_count = moves;
+        std::size_t in_game = 0;
+        learning_rule(WonGame::of(game), View::AsPlayed,
+                      [&](std::string_view k, std::string_view cell, std::int64_t w) {
+                          if (written + in_game == records) return;
+                          append_record_line(files[0], k, cell, w, 1);
+                          ++in_game;
+                      });
+        std::size_t swapped = 0;
+        learning_rule(WonGame::of(game), View::SideSwapped,
+                      [&](std::string_view k, std::string_view cell, std::int64_t w) {
+                          if (swapped == in_game) return;
+                          append_record_line(files[1], k, cell, w, 1);
+                          ++swapped;
+                      });
+        written += in_game;
+    }
+    return files;
+}
+
+void put_learning_files(Folder& folder, const std::array<std::string, 2>& files) {
+    folder.create_empty(kXLearningFile);
+    folder.create_empty(kOLearningFile);
+    if (!files[0].empty()) folder.append(kXLearningFile, files[0]);
+    if (!files[1].empty()) folder.append(kOLearningFile, files[1]);
+}
+
+// Start answers for a series of type 2 in match mode at play speed 1; the
+// quit question gets "q", the key wait a key.
+void script_series(ScriptedConsole& console) {
+    console.answer("");
+    console.answer(std::to_string(kGames));
+    console.answer("1");
+    console.answer("2");
+    console.answer("");
+    console.on_out_of_keys([](ScriptedConsole& c) {
+        if (!c.row(30).empty()) {
+            c.type("k");
+            return true;
+        }
+        c.answer("q");
+        return true;
+    });
+}
+
+struct PlayedGame {
+    char first = 'X';
+    std::vector<std::string> moves;
+};
+
+std::vector<PlayedGame> read_games(const Folder& folder) {
+    std::vector<PlayedGame> games(1);
+    const std::string text = folder.read_all("LASTGAMESSAVED.TXT").value_or("");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 2;
+        if (line.find(" GAMEPLD =") != 0) {
+            games.emplace_back();
+            continue;
+        }
+        const auto mark_at = line.find(" MOVTYPN = ") + 11;
+        const auto cell_at = line.find(" MOVMADE = ") + 11;
+        if (games.back().moves.empty()) games.back().first = line[mark_at];
+        games.back().moves.emplace_back(line.substr(cell_at, 2));
+    }
+    games.pop_back();
+    return games;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Time spent per layer while the series' games are played again move by move.
+class LayerTimes {
+public:
+    template <class Work>
+    void time(const char* layer, Work&& work) {
+        const auto start = Clock::now();
+        work();
+        seconds_[layer] += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const std::map<std::string, double>& seconds() const { return seconds_; }
+    double scored_moves = 0;
+    double passes = 0;
+    double bar_falls = 0;
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::string, 2>& files,
+                  const BuiltInExperience& experience) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    put_learning_files(folder, files);
+    TextScreen screen;
+    LayerTimes times;
+    GameState state;
+    state.game_type = 2;
+    // The column scan runs as in the series: random start columns drawn
+    // with the clock fixed, the bar lowered after full passes.
+    ScriptedConsole console;
+    console.set_clock(43210.5);
+    RandomGenerator random;
+    DriverContext context{state, console, folder, experience, random};
+    for (std::size_t g = 0; g < games.size(); ++g) {
+        reset_game(state);
+        set_up_empty_board(state);
+        char mark = games[g].first;
+        for (const std::string& move : games[g].moves) {
+            const Side side = mark == 'X' ? Side::X : Side::O;
+            reset_evaluation(state, side);
+            if (state.move_count >= 2) {
+                times.time("win_or_block", [&] { find_win_or_block(state, side); });
+                const bool found = side == Side::X ? state.x_win_found || state.x_block_found
+                                                   : state.o_win_found || state.o_block_found;
+                if (!found) {
+                    times.time("gap_penalties", [&] {
+                        mark_unsafe_cells_horizontal(state, side);
+                        mark_unsafe_cells_diagonal(state, side);
+                    });
+                    times.time("column_bonus", [&] { add_column_bonus(state, side); });
+                    times.time("built_in_experience",
+                               [&] { score_from_built_in_experience(state, experience, side); });
+                    times.time("line_patterns", [&] { score_line_patterns(state, side); });
+                    times.time("learning_file_scoring",
+                               [&] { score_from_learning_file(state, folder, side); });
+                    times.time("bar_and_column_scan", [&] {
+                        score_threshold(state, side) = 0.0;
+                        column_tried(state, side).fill(0);
+                        set_bar(state, side);
+                        const Section scan =
+                            side == Side::X ? Section::ChooseByColumnX : Section::ChooseByColumnO;
+                        double bar = score_threshold(state, side);
+                        for (Section next = scan; next == scan; ++times.passes) {
+                            next = choose_by_column(context, side);
+                            if (score_threshold(state, side) != bar) ++times.bar_falls;
+                            bar = score_threshold(state, side);
+                        }
+                        ++times.scored_moves;
+                    });
+                }
+            }
+            state.move_text = move;
+            state.mover_mark = std::string(1, mark);
+            times.time("make_move_and_move_record", [&] { make_move(state, screen, folder); });
+            mark = mark == 'X' ? 'O' : 'X';
+        }
+        ++state.games_played;
+        times.time("game_end_files", [&] {
+            if (state.x_four_found == 1) {
+                learn_x_win_for_x(state, folder);
+                learn_x_win_for_o(state, folder);
+            } else if (state.o_four_found == 1) {
+                learn_o_win_for_x(state, folder);
+                learn_o_win_for_o(state, folder);
+            }
+            append_final_board(state, folder);
+            append_games_separator(state, folder);
+            append_boards_separator(state, folder);
+        });
+    }
+    return times;
+}
+
+// A series of 200 games of type 2 at play speed 1, learning files of
+// `records` records each at its start. Counters: games per second, and each
+// layer's share of the time of the same games played again layer by layer.
+void BM_Series(benchmark::State& bench) {
+    const BuiltInExperience experience;
+    const auto files = make_learning_files(static_cast<std::size_t>(bench.range(0)));
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    double seconds = 0.0;
+    std::vector<PlayedGame> games;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        put_learning_files(folder, files);
+        ScriptedConsole console;
+        console.set_clock(43210.5);
+        script_series(console);
+        bench.ResumeTiming();
+        const auto start = Clock::now();
+        main_program(console, folder, experience);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        bench.PauseTiming();
+        games = read_games(folder);
+        bench.ResumeTiming();
+    }
+    bench.counters["games_per_second"] =
+        static_cast<double>(kGames) * static_cast<double>(bench.iterations()) / seconds;
+    std::size_t moves = 0;
+    for (const auto& game : games) moves += game.moves.size();
+    bench.counters["games"] = static_cast<double>(games.size());
+    bench.counters["moves_per_game"] = static_cast<double>(moves) / static_cast<double>(games.size());
+
+    const LayerTimes times = replay(games, files, experience);
+    double total = 0.0;
+    for (const auto& [layer, s] : times.seconds()) total += s;
+    for (const auto& [layer, s] : times.seconds()) bench.counters["pct_" + layer] = 100.0 * s / total;
+    bench.counters["passes_per_scored_move"] = times.passes / times.scored_moves;
+    bench.counters["bar_falls_per_scored_move"] = times.bar_falls / times.scored_moves;
+    bench.counters["replay_share_of_series_pct"] =
+        100.0 * total / (seconds / static_cast<double>(bench.iterations()));
+}
+BENCHMARK(BM_Series)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The pause at the default play speed: a real count, step by step.
+void BM_PlaySpeedDelay(benchmark::State& bench) {
+    GameState state;
+    state.play_speed = bench.range(0);
+    for (auto _ : bench) {
+        play_speed_delay(state);
+        benchmark::DoNotOptimize(state.delay_counter);
+    }
+}
+BENCHMARK(BM_PlaySpeedDelay)->Arg(1)->Arg(123456789)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vortelan

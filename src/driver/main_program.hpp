@@ -1,0 +1,15 @@
+#pragma once
+
+#include "experience/built_in_experience.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+
+namespace vortelan {
+
+// The whole program, from the title screen to the end: returns once the user
+// has quit, or as soon as the window is closed.
+void main_program(Console& console, Folder& folder);
+// The same with built-in experience that the caller has already built.
+void main_program(Console& console, Folder& folder, const BuiltInExperience& experience);
+
+}  // namespace vortelan

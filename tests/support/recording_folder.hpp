@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.hpp"
+
+namespace vortelan {
+
+// A folder that passes every call on and notes the names of the files
+// appended to or created, in order.
+class RecordingFolder final : public Folder {
+public:
+    explicit RecordingFolder(Folder& inner) : inner_(inner) {}
+
+    bool exists(std::string_view name) const override { return inner_.exists(name); }
+    bool create_empty(std::string_view name) override {
+        log_.push_back("create " + std::string(name));
+        return inner_.create_empty(name);
+    }
+    bool append(std::string_view name, std::string_view bytes) override {
+        log_.push_back("append " + std::string(name));
+        return inner_.append(name, bytes);
+    }
+    std::optional<std::string> read_all(std::string_view name) const override {
+        return inner_.read_all(name);
+    }
+    std::optional<std::uint64_t> size(std::string_view name) const override { return inner_.size(name); }
+    bool truncate(std::string_view name, std::uint64_t size) override { return inner_.truncate(name, size); }
+
+    const std::vector<std::string>& log() const { return log_; }
+    void clear_log() { log_.clear(); }
+
+private:
+    Folder& inner_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace vortelan
