@@ -381,6 +381,7 @@ start_game
 title_screen "" >"$work/text"
 expect_screen title_third "$work/text"
 press Return
+prompt_screen "$count_prompt" >"$work/text"
 expect_screen games_third "$work/text"
 type_text "1"
 press Return
