@@ -90,7 +90,7 @@ keys() {
   xdotool mousemove 512 384 windowfocus "$window"
   xdotool "$@"
 }
-type_text() { keys type --delay 15 -- "$1"; }
+type_text() { keys type --delay "${2:-15}" -- "$1"; }
 press() { keys key --delay 15 "$@"; }
 
 # --- Reading the screen. A cell is lit when its top 14 pixel rows hold any lit
@@ -104,11 +104,18 @@ shot_mask() {
     awk -F'[,:(]' 'NR > 1 { lit[$2, $1] = ($4 + 0 > 0) }
          END { for (y = 0; y < 30; y++) { s = ""; for (x = 0; x < 80; x++) s = s (lit[y, x] ? "#" : "."); print s } }'
 }
-# The mask of a screen of text (stdin: up to 30 lines; the rest are empty).
+# The mask of a screen of text (stdin: lines, a longer one going on in the
+# next row as the screen wraps it; up to 30 rows, the rest are empty).
 text_mask() {
   awk -v blank="$blank_line" '
-    NR <= 30 { s = ""; for (i = 1; i <= 80; i++) { c = substr($0, i, 1); s = s ((c == "" || c == " ") ? "." : "#") } print s }
-    END { for (i = NR; i < 30; i++) print blank }'
+    { do {
+        if (++rows > 30) next
+        s = ""
+        for (i = 1; i <= 80; i++) { c = substr($0, i, 1); s = s ((c == "" || c == " ") ? "." : "#") }
+        print s
+        $0 = substr($0, 81)
+      } while (length($0) > 0) }
+    END { for (i = rows; i < 30; i++) print blank }'
 }
 # Waits until the window shows the text of the file given; keeps the last screenshot as <name>.png.
 expect_screen() {
@@ -369,6 +376,9 @@ before=$(sums)
 start_game
 title_screen "" >"$work/text"
 expect_screen title_again "$work/text"
+type_text "$(printf 'x%.0s' {1..300})" 5  # a paste beyond what an answer holds
+title_screen "$(printf 'x%.0s' {1..255})" >"$work/text"
+expect_screen title_pasted "$work/text"
 press Return
 prompt_screen "$count_prompt" >"$work/text"
 expect_screen games_before_close "$work/text"
