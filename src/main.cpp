@@ -1,0 +1,29 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "driver/main_program.hpp"
+#include "platform/files.hpp"
+#include "platform/sdl_console.hpp"
+
+int main() {
+    using namespace vortelan;
+    // The program's files live beside it, whatever folder it was started from.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || ::chdir(program.parent_path().c_str()) != 0) {
+        std::fprintf(stderr, "vortelan: cannot enter the program's folder\n");
+        return 1;
+    }
+    DiskFolder folder(program.parent_path());
+    try {
+        SdlConsole console;
+        return console.run([&folder](Console& c) { main_program(c, folder); }, folder.write_guard());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "vortelan: %s\n", failure.what());
+        return 1;
+    }
+}

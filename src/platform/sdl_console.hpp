@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "platform/window_console.hpp"
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace vortelan {
+
+// The console in a real desktop window. The thread that makes it owns SDL:
+// it keeps the window, pumps its events, draws the text screen about 60
+// times a second and queues the keys, while `run` hands the program to a
+// thread of its own.
+class SdlConsole final : public WindowConsole {
+public:
+    // Opens the window, still hidden. Throws std::runtime_error with a
+    // one-line message when there is no display to show it on.
+    SdlConsole();
+    ~SdlConsole() override;
+    SdlConsole(const SdlConsole&) = delete;
+    SdlConsole& operator=(const SdlConsole&) = delete;
+
+    // Runs `program` on the program thread until it returns or the window is
+    // closed; the result is the process's exit status. A program thread that
+    // does not stop soon after the close (a long busy pause makes no console
+    // call) is not waited for: the process ends as soon as `write_guard` is
+    // free, so no file write is cut off.
+    int run(const std::function<void(Console&)>& program, std::mutex& write_guard);
+
+protected:
+    void wake_window() override;
+
+private:
+    void handle(const SDL_Event& event);
+    void serve_request();
+    void draw(bool cursor_shown);
+    void paint(const Frame& frame, bool cursor_shown);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* canvas_ = nullptr;
+    std::uint32_t wake_event_ = 0;
+    Frame frame_;
+    bool cursor_painted_ = false;
+    bool stale_ = true;  // the window must be drawn again even if the screen did not change
+};
+
+}  // namespace vortelan
