@@ -41,3 +41,26 @@ TEST(DiskFolder, FailuresAreReportedNotThrown) {
 
 }  // namespace
 }  // namespace vortelan
+
+namespace vortelan {
+namespace {
+
+TEST(DiskFolder, ReadViewReusesItsBufferAndSeesEveryByte) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    EXPECT_FALSE(folder.read_view("A.TXT").has_value());
+    const std::string big(100000, 'b');
+    ASSERT_TRUE(folder.append("A.TXT", big));
+    EXPECT_EQ(folder.read_view("A.TXT"), big);
+    ASSERT_TRUE(folder.create_empty("A.TXT"));
+    EXPECT_EQ(folder.read_view("A.TXT"), "");
+    ASSERT_TRUE(folder.append("A.TXT", "short"));
+    EXPECT_EQ(folder.read_view("A.TXT"), "short");  // nothing of the longer read before shows
+    ASSERT_TRUE(folder.append("A.TXT", big + big + big));
+    EXPECT_EQ(folder.read_view("A.TXT")->size(), 300005U);
+    std::filesystem::create_directory(temp.path() / "DIR.TXT");
+    EXPECT_FALSE(folder.read_view("DIR.TXT").has_value());
+}
+
+}  // namespace
+}  // namespace vortelan

@@ -109,7 +109,7 @@ std::optional<LearningRecord> add_learned_weights(std::string_view file, std::st
 void score_from_learning_file(GameState& state, Folder& folder, Side side) {
     const SideFile file = side_file(side);
     state.*file.name_value = file.name;
-    const auto bytes = folder.read_all(file.name);
+    const auto bytes = folder.read_view(file.name);
     if (!bytes) return;
     if (const auto last = add_learned_weights(*bytes, state.board_key, state.*file.scores)) {
         keep_last_record(state, file, *last);
@@ -121,7 +121,7 @@ void count_learned_records(GameState& state, Folder& folder, Side side) {
     keep_last_record(state, file, LearningRecord{});
     state.learned_total = 0;
     state.*file.name_value = file.name;
-    const auto bytes = folder.read_all(file.name);
+    const auto bytes = folder.read_view(file.name);
     if (!bytes) return;
     const ReadOutcome outcome = read_records(*bytes, ReadPath::Fast, [&](const LearningRecord& record) {
         state.learned_total = add_rounded(state.learned_total, record.count);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vortelan {
@@ -88,6 +89,39 @@ std::optional<std::string> DiskFolder::read_all(std::string_view name) const {
     }
     bytes.resize(done);
     return bytes;
+}
+
+std::optional<std::string_view> Folder::read_view(std::string_view name) {
+    auto bytes = read_all(name);
+    if (!bytes) return std::nullopt;
+    view_buffer_ = std::move(*bytes);
+    return view_buffer_;
+}
+
+std::optional<std::string_view> DiskFolder::read_view(std::string_view name) {
+    Descriptor fd(::open(file(name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::size_t done = 0;
+    for (;;) {
+        // Room for the size fstat gave and then some, so a file that grew
+        // meanwhile is read on without a copy.
+        if (done == read_capacity_) {
+            const std::size_t wanted = std::max<std::size_t>(static_cast<std::size_t>(info.st_size) + 4096,
+                                                             read_capacity_ * 2);
+            auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+            std::copy_n(read_buffer_.get(), done, bigger.get());
+            read_buffer_ = std::move(bigger);
+            read_capacity_ = wanted;
+        }
+        const ssize_t n = ::read(fd.get(), read_buffer_.get() + done, read_capacity_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return std::string_view(read_buffer_.get(), done);
 }
 
 std::optional<std::uint64_t> DiskFolder::size(std::string_view name) const {

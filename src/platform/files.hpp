@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,9 +24,16 @@ public:
     virtual bool append(std::string_view name, std::string_view bytes) = 0;
     // The whole file, or nothing when it cannot be opened or read.
     virtual std::optional<std::string> read_all(std::string_view name) const = 0;
+    // The whole file as a view of a buffer that the folder keeps for the
+    // next read, so a file read at every move costs no fresh memory. Valid
+    // until the next read_view; nothing when the file cannot be read.
+    virtual std::optional<std::string_view> read_view(std::string_view name);
     virtual std::optional<std::uint64_t> size(std::string_view name) const = 0;
     // Cuts the file to the given size.
     virtual bool truncate(std::string_view name, std::uint64_t size) = 0;
+
+private:
+    std::string view_buffer_;
 };
 
 // The folder of a path on disk. Every open-write-close runs under the write
@@ -38,6 +46,7 @@ public:
     bool create_empty(std::string_view name) override;
     bool append(std::string_view name, std::string_view bytes) override;
     std::optional<std::string> read_all(std::string_view name) const override;
+    std::optional<std::string_view> read_view(std::string_view name) override;
     std::optional<std::uint64_t> size(std::string_view name) const override;
     bool truncate(std::string_view name, std::uint64_t size) override;
 
@@ -49,6 +58,8 @@ private:
 
     std::filesystem::path path_;
     std::mutex write_guard_;
+    std::unique_ptr<char[]> read_buffer_;  // not zeroed: only what was read is seen
+    std::size_t read_capacity_ = 0;
 };
 
 }  // namespace vortelan
