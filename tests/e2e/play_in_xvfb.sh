@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a virtual X server, played with xdotool as a user plays it:
 # title, counts, menus, a short human-against-human game with refused answers and
-# keys, the statistics, the quit question and the final key. The screen is read
+# keys, the statistics, a restart, the same series again, the quit question and
+# the final key. The screen is read
 # from screenshots as a map of lit character cells and compared with the text
 # that must stand there; then the files the game left are checked byte for byte.
 # Two more runs close the window at a prompt and during a long busy pause.
@@ -80,11 +81,12 @@ find_window() {
 game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
 # Fails unless the game ends within the seconds given with status 0.
 expect_clean_exit() {
-  local limit=$1 status=0
+  local limit=$1 status=0 start=$EPOCHREALTIME
   wait_until "$limit" game_ended || fail "the game did not end within $limit s after $2"
   wait "$game_pid" || status=$?
   game_pid=""
   [ "$status" -eq 0 ] || fail "the game ended with status $status after $2"
+  echo "the game ended $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s after $2"
 }
 
 keys() {
@@ -240,55 +242,22 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$folder/vortelan" >"$work/
 grep -q "display" "$work/nodisplay.err" || fail "without a display: $(cat "$work/nodisplay.err")"
 [ ! -s "$work/nodisplay.out" ] || fail "without a display nothing goes to stdout"
 
-# --- Run 1: a whole series of one game of type 4.
-start_game
-
-geometry=$(xwininfo -id "$window")
-x=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$geometry")
-y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$geometry")
-w=$(awk '/Width:/ { print $NF }' <<<"$geometry")
-h=$(awk '/Height:/ { print $NF }' <<<"$geometry")
-[ "$w x $h at $x,$y" = "640 x 480 at 192,144" ] || fail "window is $w x $h at $x,$y"
-
-title_screen "" >"$work/text"
-expect_screen title "$work/text"
-keep_shot title
-title_screen "any text" >"$work/text"
-type_text "any text"
-expect_screen title_typed "$work/text"
-press Return
+# --- Run 1: a series of one game of type 4, a restart, the same series again, the end.
+check_window() {
+  local geometry x y w h
+  geometry=$(xwininfo -id "$window")
+  x=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$geometry")
+  y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$geometry")
+  w=$(awk '/Width:/ { print $NF }' <<<"$geometry")
+  h=$(awk '/Height:/ { print $NF }' <<<"$geometry")
+  [ "$w x $h at $x,$y" = "640 x 480 at 192,144" ] || fail "window is $w x $h at $x,$y"
+}
 
 count_prompt=" ENTER HOW MANY GAMES TO PLAY ? "
-prompt_screen "$count_prompt" >"$work/text"
-expect_screen games "$work/text"
-type_text "-x,1"  # the x and the comma are refused keys of a number
-prompt_screen "$count_prompt-1" >"$work/text"
-expect_screen games_typed "$work/text"
-press Return  # -1 games: asked again on a cleared screen
-prompt_screen "$count_prompt" >"$work/text"
-expect_screen games_again "$work/text"
-type_text "1"
-press Return
-
 speed_prompt=" ENTER THE PLAY SPEED (ENTER) = DEFAULT 123456789 ? "
-prompt_screen "$speed_prompt" >"$work/text"
-expect_screen speed "$work/text"
-type_text "1"
-press Return
-
-game_type_menu "" >"$work/text"
-expect_screen menu "$work/text"
-type_text "4"
-press Return
-
 first_prompt=" ENTER WHO MOVES FIRST!  HUMAN(O) = O  HUMAN(X) = X  ? "
-prompt_screen "$first_prompt" >"$work/text"
-expect_screen first_mover "$work/text"
-type_text "x"
-press Return
-
-turn_screen X "" >"$work/text"
-expect_screen board_empty "$work/text"
+quit="          PRESS (ENTER) FOR A NEW GAME OR (Q) TO QUIT! ? "
+stats_1="          WINS(O) = 0   WINS(X) = 1   DRAWS = 0   GAMES = 1 "
 
 # Moves as typed, the side, the cell played ("" for a refused answer).
 play() {
@@ -299,31 +268,82 @@ play() {
   press Return
   if [ -n "$cell" ]; then record_move "$cell" "$side"; fi
 }
-play d1 X D1
-turn_screen O "" >"$work/text"
-expect_screen board_1 "$work/text"
-play E1 O E1
-play D2 X D2
-play "e,2" O E2 e2  # a comma is refused in a text outside quotes
-play '"d3"' X D3    # a quoted answer counts without its quotes
-play h5 O ""        # not a playable cell: the board again, the same question
-turn_screen O "" >"$work/text"
-expect_screen board_refused "$work/text"
-play E4 O ""        # not playable yet
-turn_screen O "" >"$work/text"
-expect_screen board_in_play "$work/text"
-keep_shot board_in_play
-type_text "E5"
-press BackSpace BackSpace
-play E3 O E3
-play D4 X D4        # four in column D
 
-stats_1="          WINS(O) = 0   WINS(X) = 1   DRAWS = 0   GAMES = 1 "
-stats_2="          LAST MOVE = ($last_move)  LAST RESULT = (X)WIN!  LEARN(TT) = 10 "
-quit="          PRESS (ENTER) FOR A NEW GAME OR (Q) TO QUIT! ? "
-{ board_screen; echo "$stats_1"; echo "$stats_2"; echo "$quit"; } >"$work/text"
-expect_screen statistics "$work/text"
-keep_shot statistics
+# From the title screen to the quit question, with the learned-record count it must show.
+play_series() {
+  board=()
+  moves=()
+  keys_after=()
+  move_count=0
+  last_move=""
+
+  title_screen "" >"$work/text"
+  expect_screen title "$work/text"
+  keep_shot title
+  check_window
+  title_screen "any text" >"$work/text"
+  type_text "any text"
+  expect_screen title_typed "$work/text"
+  press Return
+
+  prompt_screen "$count_prompt" >"$work/text"
+  expect_screen games "$work/text"
+  type_text "-x,1"  # the x and the comma are refused keys of a number
+  prompt_screen "$count_prompt-1" >"$work/text"
+  expect_screen games_typed "$work/text"
+  press Return  # -1 games: asked again on a cleared screen
+  prompt_screen "$count_prompt" >"$work/text"
+  expect_screen games_again "$work/text"
+  type_text "1"
+  press Return
+
+  prompt_screen "$speed_prompt" >"$work/text"
+  expect_screen speed "$work/text"
+  type_text "1"
+  press Return
+
+  game_type_menu "" >"$work/text"
+  expect_screen menu "$work/text"
+  type_text "4"
+  press Return
+
+  prompt_screen "$first_prompt" >"$work/text"
+  expect_screen first_mover "$work/text"
+  type_text "x"
+  press Return
+
+  turn_screen X "" >"$work/text"
+  expect_screen board_empty "$work/text"
+
+  play d1 X D1
+  turn_screen O "" >"$work/text"
+  expect_screen board_1 "$work/text"
+  play E1 O E1
+  play D2 X D2
+  play "e,2" O E2 e2  # a comma is refused in a text outside quotes
+  play '"d3"' X D3    # a quoted answer counts without its quotes
+  play h5 O ""        # not a playable cell: the board again, the same question
+  turn_screen O "" >"$work/text"
+  expect_screen board_refused "$work/text"
+  play E4 O ""        # not playable yet
+  turn_screen O "" >"$work/text"
+  expect_screen board_in_play "$work/text"
+  keep_shot board_in_play
+  type_text "E5"
+  press BackSpace BackSpace
+  play E3 O E3
+  play D4 X D4        # four in column D
+
+  stats_2="          LAST MOVE = ($last_move)  LAST RESULT = (X)WIN!  LEARN(TT) = $1 "
+  { board_screen; echo "$stats_1"; echo "$stats_2"; echo "$quit"; } >"$work/text"
+  expect_screen statistics "$work/text"
+  keep_shot statistics
+}
+
+start_game
+play_series 10
+press Return  # not Q: everything starts again from the title screen, statistics cleared
+play_series 19
 type_text "q"
 # Enter on the last scrolling row moves the screen up by one row.
 { board_screen | tail -n +2; echo "$stats_1"; echo "$stats_2"; echo "${quit}q"; echo; echo "Press any key to continue"; } \
@@ -334,7 +354,8 @@ press space
 expect_clean_exit 10 "the final key"
 [ ! -s "$work/game.err" ] || fail "the game wrote to stderr"
 
-# --- The files of run 1, byte for byte where the game fixes every byte.
+# --- The files of run 1, byte for byte where the game fixes every byte: the record
+# files hold the second series, the learning files both.
 crlf() { printf '%s\r\n' "$@"; }
 {
   crlf " GAMEPLD = 1 "
@@ -366,8 +387,8 @@ learned() {  # the records of X's win as played; the keys swapped for O's file
     done
   done
 }
-{ crlf "\"$hashes\",\"D1\",5,1"; learned X; } >"$work/data1.expected"
-{ crlf "\"$hashes\",\"E1\",4,1"; learned O; } >"$work/data2.expected"
+{ crlf "\"$hashes\",\"D1\",5,1"; learned X; learned X; } >"$work/data1.expected"
+{ crlf "\"$hashes\",\"E1\",4,1"; learned O; learned O; } >"$work/data2.expected"
 cmp "$folder/VRTLNB8X8DATA1.TXT" "$work/data1.expected" || fail "X's learning file"
 cmp "$folder/VRTLNB8X8DATA2.TXT" "$work/data2.expected" || fail "O's learning file"
 
