@@ -92,7 +92,7 @@ TEST(WindowConsole, ClosingWakesEveryWaitWithWindowClosed) {
         [](WindowConsole& c) { c.read_text(); },
         [](WindowConsole& c) { c.read_int64(); },
         [](WindowConsole& c) { c.wait_for_key(); },
-        [](WindowConsole& c) { c.delay_seconds(3600); },
+        [](WindowConsole& c) { c.delay_seconds(1e300); },  // bounded, not overflowing
         [](WindowConsole& c) { c.move_window_to_centre(); },
     };
     for (const auto& wait : waits) {

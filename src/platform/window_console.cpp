@@ -1,6 +1,8 @@
 #include "platform/window_console.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "platform/clock.hpp"
 
@@ -60,8 +62,10 @@ void WindowConsole::set_screen_mode() { request(WindowRequest::set_mode); }
 void WindowConsole::move_window_to_centre() { request(WindowRequest::centre); }
 
 void WindowConsole::delay_seconds(double seconds) {
+    // A day at most, so that the deadline cannot overflow the clock.
+    const double bounded = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, 86400.0);
     Lock lock = open_lock();
-    wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return closed_; });
+    wake_.wait_for(lock, std::chrono::duration<double>(bounded), [this] { return closed_; });
     if (closed_) throw WindowClosed{};
 }
 
