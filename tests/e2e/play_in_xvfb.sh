@@ -288,6 +288,7 @@ play_series() {
 
   prompt_screen "$count_prompt" >"$work/text"
   expect_screen games "$work/text"
+  press Escape Up F1 Tab ctrl+c shift  # keys without a character: refused
   type_text "-x,1"  # the x and the comma are refused keys of a number
   prompt_screen "$count_prompt-1" >"$work/text"
   expect_screen games_typed "$work/text"
