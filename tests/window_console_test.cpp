@@ -1,3 +1,5 @@
+#include "platform/window_console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/window_console.hpp"
 
 namespace vortelan {
 namespace {
@@ -29,7 +30,8 @@ TextScreen screen_of(const WindowConsole& console) {
 // Runs one console call on a program thread while the test plays the window.
 class ProgramThread {
 public:
-    explicit ProgramThread(std::function<void()> call) : result_(std::async(std::launch::async, std::move(call))) {}
+    explicit ProgramThread(std::function<void()> call)
+        : result_(std::async(std::launch::async, std::move(call))) {}
     bool finished_within(std::chrono::milliseconds limit) {
         return result_.wait_for(limit) == std::future_status::ready;
     }

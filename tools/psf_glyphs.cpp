@@ -41,9 +41,8 @@ std::vector<unsigned char> read_file(const char* path) {
 
 // For every code point 0x20..0x7E, the first glyph whose table entry lists it
 // on its own (sequences of several code points do not count).
-std::array<std::optional<std::size_t>, kLast - kFirst + 1> map_printables(const std::vector<unsigned char>& font,
-                                                                          std::size_t table_start,
-                                                                          std::size_t glyph_count) {
+std::array<std::optional<std::size_t>, kLast - kFirst + 1> map_printables(
+    const std::vector<unsigned char>& font, std::size_t table_start, std::size_t glyph_count) {
     std::array<std::optional<std::size_t>, kLast - kFirst + 1> index{};
     std::size_t at = table_start;
     auto next = [&]() -> std::uint16_t {

@@ -57,8 +57,9 @@ SdlConsole::SdlConsole() {
     const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver != "x11" && driver != "wayland") {
         SDL_Quit();
-        throw std::runtime_error("no X11 or Wayland display to open the game window on (SDL's video driver is \"" +
-                                 std::string(driver) + "\")");
+        throw std::runtime_error(
+            "no X11 or Wayland display to open the game window on (SDL's video driver is \"" +
+            std::string(driver) + "\")");
     }
     window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                                SDL_WINDOW_HIDDEN);

@@ -1,9 +1,9 @@
+#include "platform/font.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
-
-#include "platform/font.hpp"
 
 namespace vortelan {
 namespace {
@@ -20,12 +20,14 @@ TEST(Font, EveryPrintableCharacterHasItsOwnGlyphAndOnlyTheBlankIsEmpty) {
 
 TEST(Font, GlyphsComeByTheUnicodeTableNotByPosition) {
     // The VGA font's capital A.
-    const Glyph a = {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
+    const Glyph a = {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE,
+                     0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(glyph_of('A'), a);
 }
 
 TEST(Font, CharactersOutsidePrintableAsciiShowBlank) {
-    for (char c : {'\0', '\t', '\x1f', '\x7f', static_cast<char>(0xE9)}) EXPECT_EQ(glyph_of(c), glyph_of(' '));
+    for (char c : {'\0', '\t', '\x1f', '\x7f', static_cast<char>(0xE9)})
+        EXPECT_EQ(glyph_of(c), glyph_of(' '));
 }
 
 }  // namespace
