@@ -13,14 +13,6 @@ void empty_line(Screen& screen) {
     screen.end_line();
 }
 
-// "     A8= " for column A, "  B8= " for the others.
-std::string cell_label(int column, int row_index) {
-    std::string label = column == 0 ? "     " : "  ";
-    label += cell_name(cell_index(column, row_index));
-    label += "= ";
-    return label;
-}
-
 }  // namespace
 
 void draw_board(const GameState& state, Screen& screen) {
@@ -29,8 +21,9 @@ void draw_board(const GameState& state, Screen& screen) {
     empty_line(screen);
     for (int row_index = 7; row_index >= 0; --row_index) {
         for (int column = 0; column < kColumns; ++column) {
-            const auto k = static_cast<std::size_t>(cell_index(column, row_index));
-            screen.print_item(cell_label(column, row_index));
+            const int cell = cell_index(column, row_index);
+            const auto k = static_cast<std::size_t>(cell);
+            screen.print_item(cell_label(cell));
             screen.print_item(state.board_cell[k] + state.cell_move_number[k]);
         }
         screen.end_line();

@@ -26,6 +26,12 @@ inline std::string cell_name(int cell) {
     return {static_cast<char>('A' + column_of(cell)), static_cast<char>('1' + row_of(cell))};
 }
 
+// The label of a cell on the board display and in the boards record:
+// "     A8= " for column A, "  B8= " for the others.
+inline std::string cell_label(int cell) {
+    return (column_of(cell) == 0 ? "     " : "  ") + cell_name(cell) + "= ";
+}
+
 // "A1".."H8" only (upper-case letter); anything else names no cell.
 constexpr std::optional<int> cell_from_name(std::string_view name) {
     if (name.size() != 2 || name[0] < 'A' || name[0] > 'H' || name[1] < '1' || name[1] > '8') {

@@ -1,20 +1,9 @@
 #include "board/resets.hpp"
 
 #include "board/weights.hpp"
+#include "evaluation/side_tables.hpp"
 
 namespace vortelan {
-
-namespace {
-
-CellScores& move_scores(GameState& state, Side side) {
-    return side == Side::X ? state.x_move_score : state.o_move_score;
-}
-
-CellTexts& unsafe_marks(GameState& state, Side side) {
-    return side == Side::X ? state.x_unsafe_mark : state.o_unsafe_mark;
-}
-
-}  // namespace
 
 // Series values, the gap penalties and the typed answers are left alone:
 // they carry over from game to game.

@@ -6,10 +6,6 @@
 
 namespace vortelan {
 
-CellScores& move_scores(GameState& state, Side side) {
-    return side == Side::X ? state.x_move_score : state.o_move_score;
-}
-
 double& score_threshold(GameState& state, Side side) {
     return side == Side::X ? state.x_score_threshold : state.o_score_threshold;
 }

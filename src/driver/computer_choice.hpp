@@ -5,11 +5,11 @@
 
 #include "board/cells.hpp"
 #include "board/game_state.hpp"
+#include "evaluation/side_tables.hpp"
 
 namespace vortelan {
 
 // The computer side's own values.
-CellScores& move_scores(GameState& state, Side side);
 double& score_threshold(GameState& state, Side side);
 std::array<std::int16_t, kColumns>& column_tried(GameState& state, Side side);
 

@@ -83,9 +83,7 @@ void append_final_board(GameState& state, Folder& folder) {
         for (int column = 0; column < kColumns; ++column) {
             const int cell = cell_index(column, row_index);
             const auto k = static_cast<std::size_t>(cell);
-            block += column == 0 ? "     " : "  ";
-            block += cell_name(cell) + "= ";
-            block += state.board_cell[k] + state.cell_move_number[k];
+            block += cell_label(cell) + state.board_cell[k] + state.cell_move_number[k];
         }
         block += kLineEnd;
     }
