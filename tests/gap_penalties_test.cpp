@@ -51,6 +51,7 @@ const GapCase gap_cases[] = {
     {"a lone pair", H, "A2 B2", "", ""},
     {"marks of both sides", H, "A2 B2", "C2", ""},
     {"diagonal threes are not horizontal", H, "A1 B2 C3", "", ""},
+    {"one three of each direction", H, "E2 F3 G4", "B2 C2 D2", "A1=0/1"},
 
     {"empty board", D, "", "", ""},
     {"X three rising right, gap at the top", D, "B2 C1 C3 D3 D4 E2", "A1 B1 C2 D1 D2 E1 E3", "E4=1/0"},
@@ -76,6 +77,7 @@ const GapCase gap_cases[] = {
     {"X three rising right from D1", D, "D1 F3 G4", "", "E1=1/0"},
     {"gap of an O three in row 1", D, "", "C2 B3 A4", ""},
     {"two O threes, one gap", D, "", "A1 B2 C3 G1 F2 E3", "D3=0/2"},
+    {"one three of each direction, one gap in row 1", D, "E2 F3 G4", "B2 C2 D2", "H4=1/0"},
 };
 
 void run(GameState& state, Layer layer, Side side) {

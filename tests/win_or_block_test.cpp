@@ -44,6 +44,11 @@ const FinderCase finder_cases[] = {
     {"one gap completes two own lines", "A1 B1 C1 C2 B3 A4", "A2 A3 B2 E1 E2 F1", {"D1", 1, 0}, {"D1", 0, 1}},
     {"one gap completes both sides' lines", "A1 B1 C1 H1", "E1 F1 G1 A2", {"D1", 1, 0}, {"D1", 1, 0}},
     {"own gap unplayable, foe gap playable", "A2 B2 C2", "A1 B1 C1", {"D1", 0, 1}, {"D1", 1, 0}},
+    {"one form in three directions: the highest playable line",
+     "A1 A2 A3 B2 C3",
+     "B1 C1 C2 D1 D2 D3",
+     {"D4", 1, 0},
+     {"E1", 1, 0}},
     {"nothing found", "D1 D2", "E1 E2", none, none},
 };
 

@@ -34,10 +34,11 @@ bool scan_columns(GameState& state, Side side, int start_column);
 
 // After a fruitless pass once every column has been scanned at this bar: the
 // bar falls by 1. When that would leave it far above the best playable cell
-// (more than kLongestBarFall, a distance the program's own weights never
-// reach), or a step of 1 no longer changes a bar that large, it falls at once
-// to just below the best playable score instead, so the choice always ends and
-// still takes a cell with the best score.
+// (more than kLongestBarFall: only years of learned weights piled on a cell
+// that cannot be played, or a hand-made learning file, get there), or a step
+// of 1 no longer changes a bar that large, it falls at once to just below the
+// best playable score instead. The choice then ends within a moment and still
+// takes a cell with the best score; only the number of draws differs.
 inline constexpr double kLongestBarFall = 65536.0;
 void lower_bar(GameState& state, Side side);
 
