@@ -308,16 +308,18 @@ TEST_F(Sections, GameEndCountsLearnsAndRecordsInOrder) {
     const std::string o_file = "append VRTLNB8X8DATA2.TXT";
     const std::vector<std::string> records = {"append LASTBOARDSSAVED.TXT", "append LASTGAMESSAVED.TXT",
                                               "append LASTBOARDSSAVED.TXT"};
+    // Each learning writer opens its file, then appends the game's lines.
+    const std::vector<std::string> learned = {x_file, x_file, o_file, o_file};
     auto then_records = [&](std::vector<std::string> first) {
         first.insert(first.end(), records.begin(), records.end());
         return first;
     };
     for (const Case& c :
-         std::vector<Case>{{"X", 1, 0, 0, "(X)WIN!", then_records({x_file, o_file})},
-                           {"O", 0, 1, 0, "(O)WIN!", then_records({x_file, o_file})},
+         std::vector<Case>{{"X", 1, 0, 0, "(X)WIN!", then_records(learned)},
+                           {"O", 0, 1, 0, "(O)WIN!", then_records(learned)},
                            {"draw", 0, 0, 1, "DRAW!", records},
-                           {"X on the 64th move", 1, 0, 1, "(X)WIN!", then_records({x_file, o_file})},
-                           {"both", 1, 1, 0, "(X)WIN!", then_records({x_file, o_file})}}) {
+                           {"X on the 64th move", 1, 0, 1, "(X)WIN!", then_records(learned)},
+                           {"both", 1, 1, 0, "(X)WIN!", then_records(learned)}}) {
         SCOPED_TRACE(c.name);
         new_board(4);
         for (const char* cell : {"A1", "B1", "A2", "B2", "A3", "B3", "A4"})

@@ -89,6 +89,8 @@ std::vector<std::string> read_keys(std::string_view bytes) { return read_back(by
 
 // ---------------------------------------------------------------- writers
 
+const std::string kOldLinesForOpen = text_line(std::string(64, '#'), "D1", 7);
+
 TEST(LearnWin, WorkedExampleXMovedFirst) {
     const GameState game = played({"D1", "E1", "D2", "E2", "D3", "E3", "D4"}, 'X');
     const std::vector<Line> expected = {
@@ -249,6 +251,28 @@ TEST(LearnWin, MoveCountOutOfRangeWritesNothingButCreatesTheFile) {
         EXPECT_EQ(state.learn_out_count, 1);
         EXPECT_EQ(state.learn_out_weight, 42);
     }
+}
+
+TEST(LearnWin, AFileThatCannotBeOpenedReceivesNothingAndTheWriterReturns) {
+    GameState state = played({"D1", "E1", "D2", "E2", "D3", "E3", "D4"}, 'X');
+    state.learn_out_count = 0;
+    state.learn_out_weight = 42;
+    MemoryFolder folder;
+    folder.files[kXLearningFile] = kOldLinesForOpen;
+    folder.appends_fail = true;
+    learn_x_win_for_x(state, folder);
+    EXPECT_EQ(folder.files.at(kXLearningFile), kOldLinesForOpen);
+    EXPECT_EQ(state.x_learning_file_name, "VRTLNB8X8DATA1.TXT");
+    // The routine returns before it counts or weighs a record.
+    EXPECT_EQ(state.learn_out_count, 0);
+    EXPECT_EQ(state.learn_out_weight, 42);
+
+    // The other file is written as usual.
+    folder.appends_fail = false;
+    learn_x_win_for_o(state, folder);
+    EXPECT_EQ(read_keys(folder.files.at(kOLearningFile)).size(), 9U);
+    EXPECT_EQ(state.learn_out_count, 1);
+    EXPECT_EQ(state.learn_out_weight, 1);
 }
 
 TEST(LearnWin, ExistingLinesStayAndNewOnesFollow) {

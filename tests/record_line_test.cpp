@@ -181,6 +181,8 @@ TEST(RecordReader, NumberForms) {
         {std::string(300, '0') + "5", 5},
         {"0." + std::string(400, '0') + "1e402", 10},
         {"1e0000000000000000000000000002", 100},
+        // Leading zeros are no significant digits, however many there are.
+        {"-0." + std::string(10'000'000, '0') + "25D+10000002", -25},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.field);

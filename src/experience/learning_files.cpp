@@ -132,6 +132,9 @@ void count_learned_records(GameState& state, Folder& folder, Side side) {
 void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {
     const SideFile file = side_file(file_side);
     state.*file.name_value = file.name;
+    // Opening creates a missing file, whatever the game yields; a file that
+    // cannot be opened receives nothing.
+    if (!folder.append(file.name, "")) return;
     state.learn_out_count = 1;
     std::string lines;
     lines.reserve(static_cast<std::size_t>(learning_rule_size(state.move_count)) * 78);
@@ -141,10 +144,7 @@ void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {
                       state.learn_out_weight = weight;
                       append_record_line(lines, key, cell, state.learn_out_weight, state.learn_out_count);
                   });
-    if (lines.empty()) {
-        folder.append(file.name, "");  // the file exists from now on
-        return;
-    }
+    if (lines.empty()) return;
     if (!end_file_at_line_end(folder, file.name)) return;
     if (!folder.append(file.name, lines)) end_file_at_line_end(folder, file.name);
 }

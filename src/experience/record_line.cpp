@@ -198,7 +198,9 @@ bool read_decimal_number(Cursor in, double& value) {
             exponent_negative = in.peek() == '-';
             in.advance();
         }
-        constexpr std::int64_t kFarBeyondRange = 1'000'000;
+        // Far beyond the range of a double even against the leading zeros
+        // of any file, and still clear of overflow.
+        constexpr std::int64_t kFarBeyondRange = 100'000'000'000'000'000;
         while (in.peek() >= '0' && in.peek() <= '9') {
             if (exponent < kFarBeyondRange) exponent = exponent * 10 + (in.peek() - '0');
             in.advance();

@@ -13,12 +13,14 @@
 namespace vortelan {
 
 // Files in memory, with failures on demand: a disk that holds only so many
-// more bytes (an append then writes what fits and fails), unreadable files.
+// more bytes (an append then writes what fits and fails), unreadable files,
+// files that cannot be opened for appending.
 class MemoryFolder final : public Folder {
 public:
     std::map<std::string, std::string, std::less<>> files;
     std::optional<std::uint64_t> free_bytes;  // unlimited when empty
     bool reads_fail = false;
+    bool appends_fail = false;  // no file can be opened for appending
 
     bool exists(std::string_view name) const override { return files.find(name) != files.end(); }
 
@@ -28,6 +30,7 @@ public:
     }
 
     bool append(std::string_view name, std::string_view bytes) override {
+        if (appends_fail) return false;
         std::string& file = files[std::string(name)];
         std::string_view written = bytes;
         if (free_bytes) {
