@@ -23,6 +23,7 @@
 #include "platform/busy_pause.hpp"
 #include "platform/text_screen.hpp"
 #include "records/record_files.hpp"
+#include "random_game.hpp"
 #include "support/temp_folder.hpp"
 // The benchmarks are built without the test support library; the scripted
 // console is compiled in here.
@@ -42,21 +43,7 @@ std::array<std::string, 2> make_learning_files(std::size_t records) {
     GameState game;
     std::size_t written = 0;
     while (written < records) {
-        std::string key(kCells, '#');
-        std::array<int, kColumns> height{};
-        const int moves = std::uniform_int_distribution<int>(7, kMoves)(random);
-        char mark = 'X';
-        for (int t = 0; t < moves; ++t) {
-            int column = static_cast<int>(random() % kColumns);
-            while (height[static_cast<std::size_t>(column)] == 8) column = (column + 1) % kColumns;
-            const int cell = cell_index(column, height[static_cast<std::size_t>(column)]++);
-            key[static_cast<std::size_t>(cell)] = mark;
-            game.key_history[static_cast<std::size_t>(t)] = key;
-            game.swapped_key_history[static_cast<std::size_t>(t)] = side_swap(key);
-            game.move_history[static_cast<std::size_t>(t)] = cell_name(cell);
-            mark = mark == 'X' ? 'O' : 'X';
-        }
-        game.move_count = moves;
+        random_game_history(random, game);
         std::size_t in_game = 0;
         learning_rule(WonGame::of(game), View::AsPlayed,
                       [&](std::string_view k, std::string_view cell, std::int64_t w) {
