@@ -25,9 +25,7 @@
 #include "records/record_files.hpp"
 #include "random_game.hpp"
 #include "support/temp_folder.hpp"
-// The benchmarks are built without the test support library; the scripted
-// console is compiled in here.
-#include "support/scripted_console.cpp"
+#include "support/scripted_console.hpp"
 
 namespace vortelan {
 namespace {
