@@ -53,21 +53,23 @@ public:
         if ((first == '\r' && second == '\n') || (first == '\n' && second == '\r')) advance();
     }
 
+    // Takes a comma or a line end when one is next.
+    bool take_separator() {
+        const int c = peek();
+        if (c == ',') {
+            advance();
+            return true;
+        }
+        if (c == '\r' || c == '\n') {
+            take_line_end();
+            return true;
+        }
+        return false;
+    }
+
     // Takes the next comma or line end and everything before it.
     void skip_past_separator() {
-        for (;;) {
-            const int c = peek();
-            if (c < 0) return;
-            if (c == ',') {
-                advance();
-                return;
-            }
-            if (c == '\r' || c == '\n') {
-                take_line_end();
-                return;
-            }
-            advance();
-        }
+        while (!at_end() && !take_separator()) advance();
     }
 
 private:
@@ -88,17 +90,8 @@ bool read_text_field(Cursor& in, std::string_view& value) {
     }
     const std::size_t start = in.pos();
     std::size_t end = start;
-    for (;;) {
+    while (!in.at_end() && !in.take_separator()) {
         const int c = in.peek();
-        if (c < 0) break;
-        if (c == ',') {
-            in.advance();
-            break;
-        }
-        if (c == '\r' || c == '\n') {
-            in.take_line_end();
-            break;
-        }
         in.advance();
         if (c != ' ' && c != '\t') end = in.pos();
     }
@@ -245,17 +238,8 @@ bool read_number_field(Cursor& in, double& value) {
     const bool readable = in.peek() == '&' ? read_based_number(in, value) : read_decimal_number(in, value);
     // The number holds no blank, comma or line end, so it is passed over here.
     bool passed_blank = false;
-    for (;;) {
+    while (!in.at_end() && !in.take_separator()) {
         const int c = in.peek();
-        if (c < 0) break;
-        if (c == ',') {
-            in.advance();
-            break;
-        }
-        if (c == '\r' || c == '\n') {
-            in.take_line_end();
-            break;
-        }
         if (c == ' ') {
             passed_blank = true;
         } else if (passed_blank) {
