@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/temp_folder.hpp"
 
 namespace vortelan {
@@ -60,6 +62,39 @@ TEST(DiskFolder, ReadViewReusesItsBufferAndSeesEveryByte) {
     EXPECT_EQ(folder.read_view("A.TXT")->size(), 300005U);
     std::filesystem::create_directory(temp.path() / "DIR.TXT");
     EXPECT_FALSE(folder.read_view("DIR.TXT").has_value());
+}
+
+}  // namespace
+}  // namespace vortelan
+
+namespace vortelan {
+namespace {
+
+TEST(DiskFolder, OpensRegularFilesForReadingInPieces) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    EXPECT_FALSE(folder.stamp("A.TXT").has_value());
+    EXPECT_EQ(folder.open_for_reading("A.TXT"), nullptr);
+    ASSERT_TRUE(folder.append("A.TXT", "0123456789"));
+    const auto before = folder.stamp("A.TXT");
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->size, 10U);
+
+    auto file = folder.open_for_reading("A.TXT");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->stamp(), *before);
+    std::array<char, 4> piece{};
+    EXPECT_EQ(file->read_at(8, piece), 2U);
+    EXPECT_EQ(std::string_view(piece.data(), 2), "89");
+    EXPECT_EQ(file->read_at(10, piece), 0U);
+
+    ASSERT_TRUE(folder.append("A.TXT", "x"));
+    EXPECT_NE(folder.stamp("A.TXT"), before);
+    EXPECT_EQ(folder.stamp("A.TXT")->inode, before->inode);
+
+    std::filesystem::create_directory(temp.path() / "DIR.TXT");
+    EXPECT_FALSE(folder.stamp("DIR.TXT").has_value());
+    EXPECT_EQ(folder.open_for_reading("DIR.TXT"), nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     bool valid() const { return fd_ >= 0; }
     bool close() {
         const int fd = fd_;
@@ -30,6 +35,30 @@ public:
 
 private:
     int fd_;
+};
+
+FileStamp stamp_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+class DiskReadableFile final : public ReadableFile {
+public:
+    DiskReadableFile(int fd, FileStamp stamp) : fd_(fd), stamp_(stamp) {}
+    FileStamp stamp() const override { return stamp_; }
+    std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+        for (;;) {
+            const ssize_t n = ::pread(fd_.get(), into.data(), into.size(), static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::nullopt;
+            return static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    Descriptor fd_;
+    FileStamp stamp_;
 };
 
 bool is_regular(const std::filesystem::path& p) {
@@ -128,6 +157,21 @@ std::optional<std::uint64_t> DiskFolder::size(std::string_view name) const {
     struct stat info {};
     if (::stat(file(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<FileStamp> DiskFolder::stamp(std::string_view name) const {
+    struct stat info {};
+    if (::stat(file(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return stamp_of(info);
+}
+
+std::unique_ptr<ReadableFile> DiskFolder::open_for_reading(std::string_view name) const {
+    // Never blocks: a FIFO or a device under the name would hold the game.
+    Descriptor fd(::open(file(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return nullptr;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    return std::make_unique<DiskReadableFile>(fd.release(), stamp_of(info));
 }
 
 bool DiskFolder::truncate(std::string_view name, std::uint64_t size) {

@@ -5,10 +5,33 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace vortelan {
+
+// What tells one state of a file from another: the file itself (device and
+// inode), its size and when it was last written.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;  // nanoseconds since the epoch
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// A regular file held open for reading in pieces, so no reader needs the
+// whole file in memory at once.
+class ReadableFile {
+public:
+    virtual ~ReadableFile() = default;
+    // The file as it was when opened.
+    virtual FileStamp stamp() const = 0;
+    // Reads up to into.size() bytes from `offset`: how many were read (0 at
+    // the end of the file), or nothing when the read failed.
+    virtual std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
+};
 
 // Plain files by bare name in one folder. Every call opens, works and closes;
 // a failure is reported to the caller, which decides whether to swallow it.
@@ -31,6 +54,11 @@ public:
     virtual std::optional<std::uint64_t> size(std::string_view name) const = 0;
     // Cuts the file to the given size.
     virtual bool truncate(std::string_view name, std::uint64_t size) = 0;
+    // The stamp of a regular file; nothing when it is missing or not a regular file.
+    virtual std::optional<FileStamp> stamp(std::string_view name) const = 0;
+    // Opens a regular file for reading; nothing when it is missing, not a
+    // regular file, or cannot be opened.
+    virtual std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const = 0;
 
 private:
     std::string view_buffer_;
@@ -49,6 +77,8 @@ public:
     std::optional<std::string_view> read_view(std::string_view name) override;
     std::optional<std::uint64_t> size(std::string_view name) const override;
     bool truncate(std::string_view name, std::uint64_t size) override;
+    std::optional<FileStamp> stamp(std::string_view name) const override;
+    std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override;
 
     const std::filesystem::path& path() const { return path_; }
     std::mutex& write_guard() { return write_guard_; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,47 @@ public:
         if (size < found->second.size()) found->second.resize(static_cast<std::size_t>(size));
         return true;
     }
+
+    // The inode is the name's own until a test sets another (a file put in
+    // its place); the time of the last write is a hash of the content, so
+    // any change of the bytes shows.
+    std::map<std::string, std::uint64_t, std::less<>> inodes;
+
+    std::optional<FileStamp> stamp(std::string_view name) const override {
+        const auto found = files.find(name);
+        if (found == files.end()) return std::nullopt;
+        const auto inode = inodes.find(name);
+        return FileStamp{0, inode == inodes.end() ? std::hash<std::string_view>{}(name) : inode->second,
+                         found->second.size(),
+                         static_cast<std::int64_t>(std::hash<std::string>{}(found->second) >> 1)};
+    }
+
+    std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
+        const auto found = files.find(name);
+        if (found == files.end()) return nullptr;
+        return std::make_unique<Snapshot>(found->second, *stamp(name), reads_fail);
+    }
+
+private:
+    // The bytes as they were at opening.
+    class Snapshot final : public ReadableFile {
+    public:
+        Snapshot(std::string bytes, FileStamp stamp, bool fails)
+            : bytes_(std::move(bytes)), stamp_(stamp), fails_(fails) {}
+        FileStamp stamp() const override { return stamp_; }
+        std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+            if (fails_) return std::nullopt;
+            if (offset >= bytes_.size()) return 0;
+            const std::size_t n = std::min(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
+            std::copy_n(bytes_.data() + offset, n, into.data());
+            return n;
+        }
+
+    private:
+        std::string bytes_;
+        FileStamp stamp_;
+        bool fails_;
+    };
 };
 
 }  // namespace vortelan

@@ -28,6 +28,10 @@ public:
     }
     std::optional<std::uint64_t> size(std::string_view name) const override { return inner_.size(name); }
     bool truncate(std::string_view name, std::uint64_t size) override { return inner_.truncate(name, size); }
+    std::optional<FileStamp> stamp(std::string_view name) const override { return inner_.stamp(name); }
+    std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
+        return inner_.open_for_reading(name);
+    }
 
     const std::vector<std::string>& log() const { return log_; }
     void clear_log() { log_.clear(); }
