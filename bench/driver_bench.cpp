@@ -251,12 +251,8 @@ BENCHMARK(BM_Series)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMill
 
 // The pause at the default play speed: a real count, step by step.
 void BM_PlaySpeedDelay(benchmark::State& bench) {
-    GameState state;
-    state.play_speed = bench.range(0);
-    for (auto _ : bench) {
-        play_speed_delay(state);
-        benchmark::DoNotOptimize(state.delay_counter);
-    }
+    const std::int64_t play_speed = bench.range(0);
+    for (auto _ : bench) benchmark::DoNotOptimize(play_speed_delay(play_speed));
 }
 BENCHMARK(BM_PlaySpeedDelay)->Arg(1)->Arg(123456789)->Unit(benchmark::kMillisecond);
 

@@ -11,8 +11,8 @@ Section random_o_turn(DriverContext& context) {
     if (begin_turn(state, Player::RandomO)) return Section::GameEnd;
     show_last_move(context, Side::O);
     print_thinking_line(context, " RANDOM(O) THINKING!......GMS(");
-    play_speed_delay(state);
-    play_speed_delay(state);
+    state.delay_counter = play_speed_delay(state.play_speed);
+    state.delay_counter = play_speed_delay(state.play_speed);
     return Section::RandomODraw;
 }
 
