@@ -187,7 +187,8 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
             }
             state.move_text = move;
             state.mover_mark = std::string(1, mark);
-            times.time("make_move_and_move_record", [&] { make_move(state, screen, folder); });
+            times.time("make_move_and_move_record",
+                       [&] { make_move(state, screen, move_record_step(folder)); });
             mark = mark == 'X' ? 'O' : 'X';
         }
         ++state.games_played;

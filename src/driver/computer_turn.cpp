@@ -84,7 +84,7 @@ Section choose_by_column(DriverContext& context, Side side) {
 
 Section play_chosen_move(DriverContext& context, Side side) {
     GameState& state = context.state;
-    make_move(state, context.console, context.folder);
+    make_move(context);
     if (side == Side::X) {
         if (state.computer_x_moved == 1) {
             if (state.game_type == 1) return Section::HumanOTurn;
