@@ -49,10 +49,6 @@ SdlConsole::SdlConsole() {
     // cannot run, since its probe prints a complaint of its own.
     const bool wayland_possible = std::getenv("XDG_RUNTIME_DIR") || std::getenv("WAYLAND_DISPLAY");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_possible ? "x11,wayland" : "x11");
-    // The window's own surface, not SDL's texture framebuffer: that one
-    // loads an OpenGL renderer (in software without a GPU) for a 640 x 480
-    // picture of text.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(sdl_failure("no X11 or Wayland display to open the game window on"));
     }
@@ -65,6 +61,10 @@ SdlConsole::SdlConsole() {
             "no X11 or Wayland display to open the game window on (SDL's video driver is \"" +
             std::string(driver) + "\")");
     }
+    // X11 gives the window a surface of its own; SDL's default texture
+    // framebuffer would load an OpenGL renderer (in software without a GPU)
+    // for a 640 x 480 picture of text. Wayland has only the latter.
+    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                                SDL_WINDOW_HIDDEN);
     canvas_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
