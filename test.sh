@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers and runs every test.
+# Installs what is missing, builds with the sanitizers (the benchmarks too, so
+# that none can rot; they are not run here) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -187,7 +187,8 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
             }
             state.move_text = move;
             state.mover_mark = std::string(1, mark);
-            times.time("make_move_and_move_record", [&] { make_move(state, screen, folder); });
+            times.time("make_move_and_move_record",
+                       [&] { make_move(state, screen, move_record_step(folder)); });
             mark = mark == 'X' ? 'O' : 'X';
         }
         ++state.games_played;
@@ -251,12 +252,8 @@ BENCHMARK(BM_Series)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMill
 
 // The pause at the default play speed: a real count, step by step.
 void BM_PlaySpeedDelay(benchmark::State& bench) {
-    GameState state;
-    state.play_speed = bench.range(0);
-    for (auto _ : bench) {
-        play_speed_delay(state);
-        benchmark::DoNotOptimize(state.delay_counter);
-    }
+    const std::int64_t play_speed = bench.range(0);
+    for (auto _ : bench) benchmark::DoNotOptimize(play_speed_delay(play_speed));
 }
 BENCHMARK(BM_PlaySpeedDelay)->Arg(1)->Arg(123456789)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include "evaluation/static_value.hpp"
 #include "platform/text_screen.hpp"
 #include "records/number_picture.hpp"
+#include "records/record_files.hpp"
 #include "support/temp_folder.hpp"
 
 namespace vortelan {
@@ -54,7 +55,7 @@ void BM_MakeMoveFullGame(benchmark::State& bench) {
         for (int cell = 0; cell < 64; ++cell) {
             state.move_text = cell_name(cell);
             state.mover_mark = cell % 2 == 0 ? "X" : "O";
-            make_move(state, screen, folder);
+            make_move(state, screen, move_record_step(folder));
         }
         bench.PauseTiming();
         folder.create_empty("LASTGAMESSAVED.TXT");

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text_screen.hpp"
+#include "records/record_files.hpp"
 #include "support/game_setup.hpp"
 #include "support/temp_folder.hpp"
 
@@ -16,7 +19,7 @@ protected:
     void play(std::string_view cell, std::string_view mark) {
         state.move_text = std::string(cell);
         state.mover_mark = std::string(mark);
-        make_move(state, screen, folder);
+        make_move(state, screen, move_record_step(folder));
     }
 
     std::string games_record() { return folder.read_all("LASTGAMESSAVED.TXT").value_or("<missing>"); }
@@ -224,7 +227,7 @@ TEST_F(MakeMove, ARedrawChangesNothingButTheScreen) {
 
     state.mover_mark = "";
     state.move_text = "A1";  // not read by a redraw
-    make_move(state, screen, folder);
+    make_move(state, screen, move_record_step(folder));
 
     EXPECT_EQ(state.board_cell, before.board_cell);
     EXPECT_EQ(state.move_count, before.move_count);
@@ -245,6 +248,38 @@ TEST_F(MakeMove, ARedrawChangesNothingButTheScreen) {
     EXPECT_EQ(games_record(), record);
     EXPECT_EQ(screen.row(27), std::string(80, ' '));
     EXPECT_EQ(screen.row(24).substr(36, 12), "X01  E1= O02");
+}
+
+// The record step comes from the caller; it must still run once, after the
+// cell above is opened and before the full-board test and the moved flag.
+TEST_F(MakeMove, TheRecordStepSeesEveryEarlierStepAndNoLaterOne) {
+    for (const auto& [cell, mark] :
+         {std::pair{"D1", "X"}, {"E1", "O"}, {"D2", "X"}, {"E2", "O"}, {"D3", "X"}}) {
+        play(cell, mark);
+    }
+    state.move_count = 63;       // so that D4 is a 64th move
+    state.computer_x_moved = 0;  // as X's turn head leaves it
+    std::vector<GameState> seen;
+    const MoveRecordStep record = [&seen](GameState& s) { seen.push_back(s); };
+    state.move_text = "D4";
+    state.mover_mark = "X";
+    make_move(state, screen, record);
+
+    ASSERT_EQ(seen.size(), 1U);
+    const GameState& at_record = seen.front();
+    EXPECT_EQ(at_record.board_key, state.board_key);
+    EXPECT_EQ(at_record.key_history[63], state.board_key);
+    EXPECT_EQ(at_record.line_text, state.line_text);
+    EXPECT_EQ(at_record.x_four_found, 1);
+    EXPECT_EQ(at_record.playable_mark[at("D5")], " ");
+    EXPECT_EQ(at_record.board_full, 0);
+    EXPECT_EQ(at_record.computer_x_moved, 0);
+    EXPECT_EQ(state.board_full, 1);
+    EXPECT_EQ(state.computer_x_moved, 1);
+
+    state.mover_mark = "";
+    make_move(state, screen, record);
+    EXPECT_EQ(seen.size(), 1U) << "a redraw records nothing";
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <map>
 #include <vector>
 
-#include "board/game_state.hpp"
 #include "platform/busy_pause.hpp"
 
 namespace vortelan {
@@ -76,16 +75,8 @@ TEST(RandomDraw, Every256DrawsWithinOneClockStepGiveEveryValue) {
 }
 
 TEST(BusyPause, CountsPastThePlaySpeed) {
-    GameState state;
-    for (std::int64_t speed : {1, 2, 1000, 123456}) {
-        state.play_speed = speed;
-        state.delay_counter = -7;
-        play_speed_delay(state);
-        EXPECT_EQ(state.delay_counter, speed + 1);
-    }
-    state.play_speed = 0;
-    play_speed_delay(state);
-    EXPECT_EQ(state.delay_counter, 1);
+    for (std::int64_t speed : {1, 2, 1000, 123456}) EXPECT_EQ(play_speed_delay(speed), speed + 1);
+    EXPECT_EQ(play_speed_delay(0), 1);
 }
 
 }  // namespace

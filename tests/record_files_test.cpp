@@ -63,7 +63,7 @@ TEST_F(RecordFiles, FirstMovesOfAGame) {
     state.game_type = 4;
     state.move_text = "D1";
     state.mover_mark = "O";
-    make_move(state, screen, folder);
+    make_move(state, screen, move_record_step(folder));
     EXPECT_EQ(state.x_static_total, 1.0);
     EXPECT_EQ(state.o_static_total, 81.0);
     EXPECT_EQ(state.static_total_sum, 82.0);
@@ -73,7 +73,7 @@ TEST_F(RecordFiles, FirstMovesOfAGame) {
 
     state.move_text = "E1";
     state.mover_mark = "X";
-    make_move(state, screen, folder);
+    make_move(state, screen, move_record_step(folder));
     EXPECT_EQ(read(kGames), first + move_record(" 1", " 2", "X", "E1", " 50.000", " 50.000"));
     EXPECT_EQ(state.games_file_name, kGames);
 }
@@ -140,7 +140,7 @@ TEST_F(RecordFiles, FinalBoardThenSeparators) {
     for (int m = 0; m < 7; ++m) {
         state.move_text = moves[m];
         state.mover_mark = m % 2 == 0 ? "X" : "O";
-        make_move(state, screen, folder);
+        make_move(state, screen, move_record_step(folder));
     }
     ASSERT_EQ(state.x_four_found, 1);
     state.games_played = 1;
@@ -205,7 +205,7 @@ TEST_F(RecordFiles, AFileThatCannotBeOpenedIsSkippedSilently) {
 
     state.move_text = "D1";
     state.mover_mark = "O";
-    make_move(state, screen, folder);
+    make_move(state, screen, move_record_step(folder));
     EXPECT_EQ(state.o_static_total, 81.0);  // set all the same
     EXPECT_EQ(state.random_o_moved, 1);
     EXPECT_EQ(state.playable_mark[at("D2")], " ");
@@ -224,7 +224,7 @@ TEST_F(RecordFiles, AFileThatCannotBeOpenedIsSkippedSilently) {
     std::filesystem::remove(temp.path() / kGames);
     state.move_text = "E1";
     state.mover_mark = "X";
-    make_move(state, screen, folder);
+    make_move(state, screen, move_record_step(folder));
     EXPECT_EQ(read(kGames), move_record(" 2", " 2", "X", "E1", " 50.000", " 50.000"));
 }
 
@@ -237,11 +237,11 @@ TEST_F(RecordFiles, AMissingFolderStopsNothing) {
     for (const char* cell : {"A1", "A2", "A3"}) {
         state.move_text = cell;
         state.mover_mark = "X";
-        make_move(state, screen, missing);
+        make_move(state, screen, move_record_step(missing));
     }
     state.move_text = "A4";
     state.mover_mark = "X";
-    make_move(state, screen, missing);
+    make_move(state, screen, move_record_step(missing));
     EXPECT_EQ(state.x_four_found, 1);
     EXPECT_EQ(state.computer_x_moved, 1);
     EXPECT_EQ(state.move_count, 4);

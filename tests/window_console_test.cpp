@@ -202,6 +202,45 @@ TEST(WindowConsole, TheKeyBufferDropsKeysBeyondItsSize) {
     EXPECT_THROW(program.get(), WindowClosed);
 }
 
+// The window thread sleeps until it is told of a change, so each one that
+// `refresh` would report must be announced.
+class AnnouncingConsole final : public WindowConsole {
+public:
+    std::uint64_t announced = 0;
+
+protected:
+    void screen_changed() override { ++announced; }
+};
+
+TEST(WindowConsole, EveryChangeOfTheScreenIsAnnounced) {
+    AnnouncingConsole console;
+    const auto expect_all_announced = [&console](std::string_view after) {
+        WindowConsole::Frame frame;
+        console.refresh(frame);
+        EXPECT_EQ(frame.version, 1 + console.announced) << "after " << after;
+    };
+    console.print_text("Q7");
+    console.print_item("AB");
+    console.end_line();
+    console.tab_to_column(9);
+    console.clear_screen();
+    expect_all_announced("the screen calls");
+
+    type(console, "1\b2x\r");
+    EXPECT_EQ(console.read_int64(), 2);
+    expect_all_announced("a line input");
+
+    ProgramThread program([&] { console.wait_for_key(); });
+    while (trimmed(screen_of(console).row(30)).empty()) std::this_thread::sleep_for(1ms);
+    console.push_key(kOtherKey);
+    ASSERT_TRUE(program.finished_within(5s));
+    program.get();
+    expect_all_announced("the key wait");
+
+    console.restart_reset();
+    expect_all_announced("the restart");
+}
+
 TEST(WindowConsole, DelayWaitsAboutItsLength) {
     WindowConsole console;
     const auto start = std::chrono::steady_clock::now();

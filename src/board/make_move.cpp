@@ -3,7 +3,6 @@
 #include "board/board_display.hpp"
 #include "board/cells.hpp"
 #include "board/line_table.hpp"
-#include "records/record_files.hpp"
 
 namespace vortelan {
 
@@ -68,7 +67,7 @@ void set_moved_flag(GameState& state) {
 
 }  // namespace
 
-void make_move(GameState& state, Screen& screen, Folder& folder) {
+void make_move(GameState& state, Screen& screen, const MoveRecordStep& record_move) {
     if (state.mover_mark.empty()) {
         draw_board(state, screen);
         return;
@@ -118,7 +117,7 @@ void make_move(GameState& state, Screen& screen, Folder& folder) {
     build_line_texts(state);
     test_four_in_a_row(state);
     open_cells_above(state);
-    append_move_record(state, folder);
+    record_move(state);
 
     if (state.move_count > 63) state.board_full = 1;
     set_moved_flag(state);

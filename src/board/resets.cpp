@@ -1,7 +1,7 @@
 #include "board/resets.hpp"
 
+#include "board/side_tables.hpp"
 #include "board/weights.hpp"
-#include "evaluation/side_tables.hpp"
 
 namespace vortelan {
 

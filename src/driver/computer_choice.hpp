@@ -5,7 +5,7 @@
 
 #include "board/cells.hpp"
 #include "board/game_state.hpp"
-#include "evaluation/side_tables.hpp"
+#include "board/side_tables.hpp"
 
 namespace vortelan {
 

@@ -54,7 +54,7 @@ Section computer_turn(DriverContext& context, Side side) {
     show_last_move(context, side);
     print_thinking_line(
         context, side == Side::X ? " ZEPHRAXI(X) THINKING!....GMS(" : " ZEPHRAXI(O) THINKING!....GMS(");
-    play_speed_delay(state);
+    state.delay_counter = play_speed_delay(state.play_speed);
     if (state.move_count <= 1) return opening_section(side);
     find_win_or_block(state, side);
     if (win_or_block_found(state, side)) return play_section(side);
@@ -84,7 +84,7 @@ Section choose_by_column(DriverContext& context, Side side) {
 
 Section play_chosen_move(DriverContext& context, Side side) {
     GameState& state = context.state;
-    make_move(state, context.console, context.folder);
+    make_move(context);
     if (side == Side::X) {
         if (state.computer_x_moved == 1) {
             if (state.game_type == 1) return Section::HumanOTurn;

@@ -5,10 +5,12 @@
 
 #include "board/cells.hpp"
 #include "board/game_state.hpp"
+#include "board/make_move.hpp"
 #include "experience/built_in_experience.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/random_draw.hpp"
+#include "records/record_files.hpp"
 
 namespace vortelan {
 
@@ -27,6 +29,12 @@ inline int random_draw(DriverContext& context, int n) {
     const int pick = context.random.draw(n, context.console.clock_seconds_since_midnight());
     context.state.random_pick = static_cast<std::int16_t>(pick);
     return pick;
+}
+
+// Every move of the program and every redraw of the board; a move's record
+// goes to the games record file.
+inline void make_move(DriverContext& context) {
+    make_move(context.state, context.console, move_record_step(context.folder));
 }
 
 // A prompt: its text and "? ", printed as they stand; the answer follows.

@@ -12,19 +12,19 @@ Section game_end(DriverContext& context) {
     if (state.x_four_found == 1) {
         state.last_result = "(X)WIN!";
         ++state.x_wins;
-        play_speed_delay(state);
+        state.delay_counter = play_speed_delay(state.play_speed);
         learn_x_win_for_x(state, folder);
         learn_x_win_for_o(state, folder);
     } else if (state.o_four_found == 1) {
         state.last_result = "(O)WIN!";
         ++state.o_wins;
-        play_speed_delay(state);
+        state.delay_counter = play_speed_delay(state.play_speed);
         learn_o_win_for_x(state, folder);
         learn_o_win_for_o(state, folder);
     } else {
         state.last_result = "DRAW!";
         ++state.draws;
-        play_speed_delay(state);
+        state.delay_counter = play_speed_delay(state.play_speed);
     }
     ++state.games_played;
     append_final_board(state, folder);

@@ -1,4 +1,3 @@
-#include "board/make_move.hpp"
 #include "driver/computer_choice.hpp"
 #include "driver/sections.hpp"
 #include "driver/turn_head.hpp"
@@ -30,7 +29,7 @@ Section human_ask(DriverContext& context, Side side) {
     fold_cell_name(state.move_text);
 
     const std::optional<int> cell = cell_from_name(state.move_text);
-    if (cell && can_be_played(state, *cell)) make_move(state, context.console, context.folder);
+    if (cell && can_be_played(state, *cell)) make_move(context);
 
     if (side == Side::X) {
         if (state.game_type == 4 && state.human_x_moved == 1) return Section::HumanOTurn;
@@ -40,7 +39,7 @@ Section human_ask(DriverContext& context, Side side) {
     }
     // A refused answer: the board again, then the same question.
     state.mover_mark.clear();
-    make_move(state, context.console, context.folder);
+    make_move(context);
     return side == Side::X ? Section::HumanXAsk : Section::HumanOAsk;
 }
 

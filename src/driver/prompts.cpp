@@ -1,7 +1,6 @@
 #include <array>
 #include <string_view>
 
-#include "board/make_move.hpp"
 #include "board/resets.hpp"
 #include "driver/sections.hpp"
 #include "records/record_files.hpp"
@@ -53,7 +52,7 @@ void two_empty_lines(Screen& screen) {
 
 void redraw_board(DriverContext& context) {
     context.state.mover_mark.clear();
-    make_move(context.state, context.console, context.folder);
+    make_move(context);
 }
 
 }  // namespace
@@ -124,7 +123,7 @@ Section new_game(DriverContext& context) {
     }};
     for (int type = 1; type <= 4; ++type) {
         if (state.game_type != type) continue;
-        make_move(state, context.console, context.folder);  // `mover_mark` is "": the empty board
+        make_move(context);  // `mover_mark` is "": the empty board
         const FirstTurns& turns = kByGameType[static_cast<std::size_t>(type - 1)];
         if (state.first_mover == "X") return turns.x;
         if (state.first_mover == "O") return turns.o;

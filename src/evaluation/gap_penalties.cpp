@@ -5,8 +5,8 @@
 #include <string>
 
 #include "board/line_table.hpp"
+#include "board/side_tables.hpp"
 #include "evaluation/line_forms.hpp"
-#include "evaluation/side_tables.hpp"
 
 namespace vortelan {
 

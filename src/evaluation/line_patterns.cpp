@@ -3,9 +3,9 @@
 #include <array>
 
 #include "board/line_table.hpp"
+#include "board/side_tables.hpp"
 #include "board/weights.hpp"
 #include "evaluation/line_forms.hpp"
-#include "evaluation/side_tables.hpp"
 
 namespace vortelan {
 

@@ -1,9 +1,9 @@
 #include "evaluation/static_value.hpp"
 
 #include "board/line_table.hpp"
+#include "board/side_tables.hpp"
 #include "board/weights.hpp"
 #include "evaluation/line_forms.hpp"
-#include "evaluation/side_tables.hpp"
 
 namespace vortelan {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "board/side_tables.hpp"
 #include "experience/learning_rule.hpp"
 
 namespace vortelan {
@@ -241,7 +242,7 @@ void scan_built_in_records(std::string_view board_key, std::span<const BuiltInRe
 }
 
 void score_from_built_in_experience(GameState& state, const BuiltInExperience& experience, Side side) {
-    experience.add_weights(state.board_key, side, side == Side::X ? state.x_move_score : state.o_move_score);
+    experience.add_weights(state.board_key, side, move_scores(state, side));
 }
 
 }  // namespace vortelan

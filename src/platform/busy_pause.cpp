@@ -1,17 +1,15 @@
 #include "platform/busy_pause.hpp"
 
-#include <cstdint>
-
 namespace vortelan {
 
-void play_speed_delay(GameState& state) {
+std::int64_t play_speed_delay(std::int64_t play_speed) {
     std::int64_t counter = 1;
-    while (counter <= state.play_speed) {
+    while (counter <= play_speed) {
         ++counter;
         // Tells the optimiser the counter may have changed, so every step runs.
         asm volatile("" : "+r"(counter));
     }
-    state.delay_counter = counter;
+    return counter;
 }
 
 }  // namespace vortelan

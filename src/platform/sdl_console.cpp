@@ -61,6 +61,10 @@ SdlConsole::SdlConsole() {
             "no X11 or Wayland display to open the game window on (SDL's video driver is \"" +
             std::string(driver) + "\")");
     }
+    // X11 gives the window a surface of its own; SDL's default texture
+    // framebuffer would load an OpenGL renderer (in software without a GPU)
+    // for a 640 x 480 picture of text. Wayland has only the latter.
+    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                                SDL_WINDOW_HIDDEN);
     canvas_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -88,6 +92,12 @@ void SdlConsole::wake_window() {
     SDL_PushEvent(&event);
 }
 
+// A fast series changes the screen thousands of times a second: one wake
+// event stands for all changes until the window has drawn them.
+void SdlConsole::screen_changed() {
+    if (!change_pending_.exchange(true)) wake_window();
+}
+
 int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& write_guard) {
     std::atomic<bool> ended = false;
     std::string failure;
@@ -106,19 +116,36 @@ int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& wr
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const auto blink_on = [start](Clock::time_point t) { return (t - start) / kBlinkPeriod % 2 == 0; };
+    const auto redraw_wanted = [&](Clock::time_point t) {
+        return stale_ || change_pending_ || (frame_.awaiting_input && blink_on(t) != cursor_painted_);
+    };
     auto next_frame = start;
     while (!ended && !closed()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_frame - Clock::now()).count();
+        // Asleep until an event, the frame that a change waits for, or the
+        // cursor's next blink.
+        const auto now = Clock::now();
+        auto wake_at = Clock::time_point::max();
+        if (redraw_wanted(now)) {
+            wake_at = std::max(now, next_frame);
+        } else if (frame_.awaiting_input) {
+            wake_at = start + ((now - start) / kBlinkPeriod + 1) * kBlinkPeriod;
+        }
+        int timeout = -1;  // no end
+        if (wake_at != Clock::time_point::max()) {
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake_at - now).count());
+        }
         SDL_Event event;
-        if (wait > 0 ? SDL_WaitEventTimeout(&event, static_cast<int>(wait)) : SDL_PollEvent(&event)) {
+        if (SDL_WaitEventTimeout(&event, timeout)) {
             handle(event);
             while (SDL_PollEvent(&event)) handle(event);
         }
         serve_request();
-        const auto now = Clock::now();
-        if (now >= next_frame) {
-            draw((now - start) / kBlinkPeriod % 2 == 0);
-            next_frame = now + kFramePeriod;
+        const auto after = Clock::now();
+        if (after >= next_frame && redraw_wanted(after)) {
+            change_pending_ = false;  // before the copy, so that no later change goes unseen
+            draw(blink_on(after));
+            next_frame = after + kFramePeriod;
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -13,9 +14,11 @@ union SDL_Event;
 namespace vortelan {
 
 // The console in a real desktop window. The thread that makes it owns SDL:
-// it keeps the window, pumps its events, draws the text screen about 60
-// times a second and queues the keys, while `run` hands the program to a
-// thread of its own.
+// it keeps the window, queues the keys and draws the text screen into the
+// window's own surface, with no OpenGL. It sleeps in SDL's event wait until
+// a key, a window request, a change of the screen (drawn at most about 60
+// times a second) or the cursor's next blink, while `run` hands the program
+// to a thread of its own.
 class SdlConsole final : public WindowConsole {
 public:
     // Opens the window, still hidden. Throws std::runtime_error with a
@@ -34,6 +37,7 @@ public:
 
 protected:
     void wake_window() override;
+    void screen_changed() override;
 
 private:
     void handle(const SDL_Event& event);
@@ -44,6 +48,9 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* canvas_ = nullptr;
     std::uint32_t wake_event_ = 0;
+    // Set by the program thread when the screen changed and the window has
+    // not drawn it yet; while set, further changes push no wake event.
+    std::atomic<bool> change_pending_ = true;
     Frame frame_;
     bool cursor_painted_ = false;
     bool stale_ = true;  // the window must be drawn again even if the screen did not change

@@ -18,11 +18,16 @@ WindowConsole::Lock WindowConsole::open_lock() {
     return lock;
 }
 
+void WindowConsole::note_change() {
+    ++version_;
+    screen_changed();
+}
+
 template <typename Change>
 void WindowConsole::change_screen(Change change) {
     Lock lock = open_lock();
     change(screen_);
-    ++version_;
+    note_change();
 }
 
 void WindowConsole::clear_screen() {
@@ -81,15 +86,15 @@ LineEditor WindowConsole::edit(EntryKind kind) {
     LineEditor editor(kind);
     Lock lock = open_lock();
     awaiting_input_ = true;
-    ++version_;
+    note_change();
     struct InputEnds {
         WindowConsole& console;
         ~InputEnds() {
             console.awaiting_input_ = false;
-            ++console.version_;
+            console.note_change();
         }
     } ends{*this};
-    while (!editor.press(next_key(lock), screen_)) ++version_;
+    while (!editor.press(next_key(lock), screen_)) note_change();
     return editor;
 }
 
@@ -102,7 +107,7 @@ void WindowConsole::wait_for_key() {
     // Only a key pressed once the question is on the screen answers it.
     keys_.clear();
     screen_.put_row(TextScreen::kRows, kKeyWaitText);
-    ++version_;
+    note_change();
     next_key(lock);
 }
 
@@ -115,7 +120,7 @@ void WindowConsole::restart_reset() {
     Lock lock = open_lock();
     screen_ = TextScreen();
     keys_.clear();
-    ++version_;
+    note_change();
 }
 
 void WindowConsole::push_key(char key) {

@@ -74,6 +74,9 @@ protected:
     // Called on the program thread after a request is posted, so that a
     // window thread asleep in its event wait can be woken.
     virtual void wake_window() {}
+    // Called on the program thread, with the console's lock held, after every
+    // change that `refresh` would report; it must not call the console.
+    virtual void screen_changed() {}
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -84,6 +87,7 @@ private:
     void request(WindowRequest what);
     char next_key(Lock& lock);
     LineEditor edit(EntryKind kind);
+    void note_change();  // with the lock held
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "board/make_move.hpp"
 #include "board/resets.hpp"
 #include "driver/sections.hpp"
 #include "support/driver_session.hpp"
@@ -32,7 +31,7 @@ protected:
     void place(std::string_view cell, char mark) {
         state_.move_text = std::string(cell);
         state_.mover_mark = std::string(1, mark);
-        make_move(state_, console_, recording_);
+        make_move(context_);
     }
 
     // Runs a computer or random turn's inner sections until the turn hands over.
