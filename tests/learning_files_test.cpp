@@ -1,6 +1,10 @@
 #include "experience/learning_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -415,6 +419,52 @@ TEST(LearningFileRepair, OnDisk) {
     EXPECT_TRUE(reading.reached_end);
     EXPECT_EQ(reading.keys.size(), 12U);
     EXPECT_TRUE(file->starts_with(kOldLines + "\"" + state.key_history[6] + "\""));
+}
+
+// A FIFO with no writer would block the reading routines in their open, and
+// one with no reader the writers: each returns at once instead.
+TEST(LearningFiles, AFifoUnderTheNameIsMissing) {
+    TempFolder temp;
+    ASSERT_EQ(::mkfifo((temp.path() / kXLearningFile).c_str(), 0644), 0);
+    DiskFolder folder(temp.path());
+    GameState state = ten_record_game();
+    state.x_move_score.fill(1.0);
+    score_from_learning_file_x(state, folder);
+    for (const double score : state.x_move_score) EXPECT_EQ(score, 1.0);
+    state.learned_total = 5;
+    count_learned_records_x(state, folder);
+    EXPECT_EQ(state.learned_total, 0);
+    learn_x_win_for_x(state, folder);
+    learn_o_win_for_x(state, folder);
+    EXPECT_TRUE(std::filesystem::is_fifo(temp.path() / kXLearningFile));
+}
+
+// Under a file-size limit the write that reaches it is cut short and the next
+// raises SIGXFSZ, which ends the process unless it is ignored.
+TEST(LearningFileRepair, AFileSizeLimitFailsTheWriteAndTheFileKeepsWholeLines) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    ASSERT_TRUE(folder.append(kXLearningFile, kOldLines));
+    const rlim_t limit = kOldLines.size() + 100;  // within the game's second line
+    GameState state = ten_record_game();
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const rlimit size_limit{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) ::_exit(2);
+        ignore_file_size_signal();
+        learn_x_win_for_x(state, folder);
+        const bool refused = !folder.append("BIG.TXT", std::string(limit + 1, 'b'));
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer did not report the failed write";
+    MemoryFolder reference;
+    learn_x_win_for_x(state, reference);
+    const std::string& lines = reference.files[kXLearningFile];
+    EXPECT_EQ(folder.read_all(kXLearningFile), kOldLines + lines.substr(0, lines.find('\n') + 1));
 }
 
 // ---------------------------------------------------------------- scoring
