@@ -129,9 +129,14 @@ void BM_LearnWin(benchmark::State& state, bool whole_file) {
 }
 BENCHMARK_CAPTURE(BM_LearnWin, whole_file_read, true)
     ->Arg(10'000)
+    ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_LearnWin, end_read, false)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LearnWin, end_read, false)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vortelan
