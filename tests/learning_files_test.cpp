@@ -438,8 +438,9 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
     }
 }
 
-// A file that ends in millions of blank lines is mended by reading it in
-// pieces; so is one whose last record stands behind a long line of them.
+// Long runs of blank lines or blanks are read in pieces of bounded size, and
+// a last record too long for the largest piece is not taken. (The strings
+// are compared whole so that a failure does not print them.)
 TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
     GameState game = ten_record_game();
     MemoryFolder reference;
