@@ -11,6 +11,7 @@
 
 int main() {
     using namespace vortelan;
+    ignore_file_size_signal();
     // The program's files live beside it, whatever folder it was started from.
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

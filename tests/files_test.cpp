@@ -1,7 +1,12 @@
 #include "platform/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 #include "support/temp_folder.hpp"
@@ -9,36 +14,75 @@
 namespace vortelan {
 namespace {
 
+// Through a name of its own, and through a symbolic link to a file that the
+// first append creates.
 TEST(DiskFolder, CreateAppendReadTruncate) {
     TempFolder temp;
+    std::filesystem::create_symlink(temp.path() / "TARGET", temp.path() / "LINK.TXT");
     DiskFolder folder(temp.path());
-    EXPECT_FALSE(folder.exists("A.TXT"));
-    EXPECT_FALSE(folder.read_all("A.TXT").has_value());
-    EXPECT_TRUE(folder.append("A.TXT", "one\r\n"));  // created when missing
-    EXPECT_TRUE(folder.append("A.TXT", "two\r\n"));
-    EXPECT_EQ(folder.read_all("A.TXT"), "one\r\ntwo\r\n");
-    EXPECT_EQ(folder.size("A.TXT"), 10U);
-    EXPECT_TRUE(folder.truncate("A.TXT", 5));
-    EXPECT_EQ(folder.read_all("A.TXT"), "one\r\n");
-    EXPECT_TRUE(folder.create_empty("A.TXT"));
-    EXPECT_EQ(folder.read_all("A.TXT"), "");
-    EXPECT_TRUE(folder.exists("A.TXT"));
+    for (const char* name : {"A.TXT", "LINK.TXT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(folder.exists(name));
+        EXPECT_FALSE(folder.read_all(name).has_value());
+        EXPECT_TRUE(folder.append(name, "one\r\n"));  // created when missing
+        EXPECT_TRUE(folder.append(name, "two\r\n"));
+        EXPECT_EQ(folder.read_all(name), "one\r\ntwo\r\n");
+        EXPECT_EQ(folder.size(name), 10U);
+        EXPECT_TRUE(folder.truncate(name, 5));
+        EXPECT_EQ(folder.read_all(name), "one\r\n");
+        EXPECT_TRUE(folder.create_empty(name));
+        EXPECT_EQ(folder.read_all(name), "");
+        EXPECT_TRUE(folder.exists(name));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(temp.path() / "LINK.TXT"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(temp.path() / "TARGET")));
 }
 
 TEST(DiskFolder, FailuresAreReportedNotThrown) {
     TempFolder temp;
-    std::filesystem::create_directory(temp.path() / "DIR.TXT");
-    DiskFolder folder(temp.path());
-    EXPECT_FALSE(folder.exists("DIR.TXT"));
-    EXPECT_FALSE(folder.create_empty("DIR.TXT"));
-    EXPECT_FALSE(folder.append("DIR.TXT", "x"));
-    EXPECT_FALSE(folder.read_all("DIR.TXT").has_value());
-    EXPECT_FALSE(folder.size("DIR.TXT").has_value());
-
     DiskFolder missing(temp.path() / "no" / "such");
     EXPECT_FALSE(missing.create_empty("A.TXT"));
     EXPECT_FALSE(missing.append("A.TXT", "x"));
     EXPECT_FALSE(missing.truncate("A.TXT", 0));
+}
+
+// Puts a socket file at the path; its descriptor is closed, the file stays.
+void make_socket(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof address.sun_path);
+    std::copy(path.native().begin(), path.native().end(), address.sun_path);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// A FIFO with no writer would block a plain open for reading, and one with
+// no reader an open for writing: each call returns at once instead.
+TEST(DiskFolder, WhatIsNotARegularFileIsMissingAndReceivesNothing) {
+    TempFolder temp;
+    const auto at = [&](const char* name) { return temp.path() / name; };
+    std::filesystem::create_directory(at("DIR.TXT"));
+    ASSERT_EQ(::mkfifo(at("FIFO.TXT").c_str(), 0644), 0);
+    make_socket(at("SOCKET.TXT"));
+    std::filesystem::create_symlink("/dev/null", at("DEVICE.TXT"));
+    std::filesystem::create_symlink(at("FIFO.TXT"), at("LINK.TXT"));
+    DiskFolder folder(temp.path());
+    for (const char* name : {"DIR.TXT", "FIFO.TXT", "SOCKET.TXT", "DEVICE.TXT", "LINK.TXT"}) {
+        SCOPED_TRACE(name);
+        const auto kind = std::filesystem::status(at(name)).type();
+        EXPECT_FALSE(folder.exists(name));
+        EXPECT_FALSE(folder.read_all(name).has_value());
+        EXPECT_FALSE(folder.read_view(name).has_value());
+        EXPECT_FALSE(folder.size(name).has_value());
+        EXPECT_FALSE(folder.stamp(name).has_value());
+        EXPECT_EQ(folder.open_for_reading(name), nullptr);
+        EXPECT_FALSE(folder.append(name, "x"));
+        EXPECT_FALSE(folder.create_empty(name));
+        EXPECT_FALSE(folder.truncate(name, 0));
+        EXPECT_EQ(std::filesystem::status(at(name)).type(), kind);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "experience/learning_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -353,9 +357,8 @@ TEST(LearningFileRepair, FileCutOffAtEveryByteOfARecord) {
             folder.files[kXLearningFile] = kOldLines + torn.substr(0, k);
             GameState state = game;
             learn_x_win_for_x(state, folder);
-            std::string kept;
-            if (k == torn.size() - 2) kept = torn;  // a whole record gets its line end
-            if (k >= torn.size() - 1) kept = torn.substr(0, k);
+            // A whole record gets its line end, also one cut between CR and LF.
+            const std::string kept = k >= torn.size() - 2 ? torn : "";
             EXPECT_EQ(folder.files[kXLearningFile], kOldLines + kept + lines);
             const Reading reading = read_back(folder.files[kXLearningFile]);
             EXPECT_TRUE(reading.reached_end);
@@ -364,30 +367,103 @@ TEST(LearningFileRepair, FileCutOffAtEveryByteOfARecord) {
     }
 }
 
-TEST(LearningFileRepair, TailsThatAreNotRecordLines) {
+// True when every line is a record line as the writers write it.
+bool only_record_lines(std::string_view file) {
+    for (std::size_t pos = 0; pos < file.size();) {
+        const std::size_t end = file.find('\n', pos);
+        if (end == std::string_view::npos) return false;
+        const std::string_view line = file.substr(pos, end + 1 - pos);
+        std::size_t at = 0;
+        LearningRecord record;
+        if (!read_record_fast(line, at, record) || at != line.size()) return false;
+        pos = end + 1;
+    }
+    return true;
+}
+
+TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
     GameState game = ten_record_game();
     MemoryFolder reference;
     learn_x_win_for_x(game, reference);
     const std::string lines = reference.files[kXLearningFile];
+    const std::string record = text_line(std::string(64, 'X'), "H8", 9).substr(0, 75);  // no line end
+    const std::string other = text_line(std::string(64, 'O'), "A1", 94).substr(0, 76);
     struct Case {
         std::string tail;
         std::string kept;
     };
     for (const Case& c : std::vector<Case>{
-             {"\x1a", ""},  // an end-of-file byte would hide every new line
-             {"k,c,1,1\x1a", ""},
-             {"   ", ""},
+             {record + "\r", record + "\r\n"},  // a line end cut between CR and LF
+             {record + "\r\r\n", record + "\r\n"},
+             {record + "\n\r", record + "\r\n"},  // LF CR: the CR would begin the next line
+             {record + ",7", record + "\r\n"},    // a stray field
+             {record + " x", record + "\r\n"},
+             {record + "\r\n\r\n", record + "\r\n"},  // a blank line would put every new record out of step
+             {" \r\n\t", ""},
+             {record + "\x1a", record + "\r\n"},  // a byte 26 would hide every new record
+             {record + "\r\n\x1a", record + "\r\n"},
+             {record + "\r\n \x1a\r\n\r\n", record + "\r\n"},
+             {record + "\r\n\x1a,7", record + "\r\n"},
+             {"\x1a", ""},
+             {record + "\x1a" + other, record + "\x1a" + other + "\r\n"},  // the user's: stays
+             {"\x1a" + other + "\r\n", "\x1a" + other + "\r\n"},
              {"k,c,1,1", "k,c,1,1\r\n"},  // a whole record of the user's own
+             {"k,c,1,1\x1a", "k,c,1,1\r\n"},
              {"a,b,1,1,c,d,2,2", "a,b,1,1,c,d,2,2\r\n"},
-             {"a,b,1,1,c,d", ""},  // one and a half records
+             {"a,b,1,1,c,d", "a,b,1,1\r\n"},  // one and a half records
+             {"k,c\x1a,1,1", ""},
              {"\"unclosed", ""},
          }) {
-        SCOPED_TRACE(c.tail);
+        SCOPED_TRACE(testing::PrintToString(c.tail));
+        MemoryFolder folder;
+        folder.files[kXLearningFile] = kOldLines + c.tail;
+        const Reading before = read_back(folder.files[kXLearningFile]);
+        GameState state = game;
+        learn_x_win_for_x(state, folder);
+        const std::string& file = folder.files[kXLearningFile];
+        EXPECT_EQ(file, kOldLines + c.kept + lines);
+
+        // Every record read before still reads, and the new ones follow in
+        // step unless the user's byte 26 hides them.
+        const Reading after = read_back(file);
+        ASSERT_GE(after.keys.size(), before.keys.size());
+        EXPECT_TRUE(std::equal(before.keys.begin(), before.keys.end(), after.keys.begin()));
+        if (c.kept.find('\x1a') == std::string::npos) {
+            EXPECT_TRUE(after.reached_end);
+            EXPECT_EQ(after.keys.size(), read_keys(kOldLines + c.kept).size() + 10);
+            if (c.kept.empty() || c.kept == record + "\r\n") {
+                EXPECT_TRUE(only_record_lines(file));
+            }
+        }
+    }
+}
+
+// Long runs of blank lines or blanks are read in pieces of bounded size, and
+// a last record too long for the largest piece is not taken. (The strings
+// are compared whole so that a failure does not print them.)
+TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
+    GameState game = ten_record_game();
+    MemoryFolder reference;
+    learn_x_win_for_x(game, reference);
+    const std::string lines = reference.files[kXLearningFile];
+    const std::string blanks(300'000, ' ');
+    std::string blank_lines;
+    for (int i = 0; i < 100'000; ++i) blank_lines += "\r\n";
+    struct Case {
+        std::string tail;
+        std::string kept;
+    };
+    for (const Case& c : std::vector<Case>{
+             {blank_lines + "\x1a" + blank_lines, ""},
+             {"k,c,1,1" + blanks + "\r\n" + blank_lines, "k,c,1,1" + blanks + "\r\n"},
+             {blanks + "k,c,1,1", blanks + "k,c,1,1\r\n"},
+             {"\"" + std::string(2'000'000, 'k') + "\",c,1,1", ""},  // too long a record to be taken
+         }) {
         MemoryFolder folder;
         folder.files[kXLearningFile] = kOldLines + c.tail;
         GameState state = game;
         learn_x_win_for_x(state, folder);
-        EXPECT_EQ(folder.files[kXLearningFile], kOldLines + c.kept + lines);
+        EXPECT_TRUE(folder.files[kXLearningFile] == kOldLines + c.kept + lines);
     }
 }
 
@@ -415,6 +491,52 @@ TEST(LearningFileRepair, OnDisk) {
     EXPECT_TRUE(reading.reached_end);
     EXPECT_EQ(reading.keys.size(), 12U);
     EXPECT_TRUE(file->starts_with(kOldLines + "\"" + state.key_history[6] + "\""));
+}
+
+// A FIFO with no writer would block the reading routines in their open, and
+// one with no reader the writers: each returns at once instead.
+TEST(LearningFiles, AFifoUnderTheNameIsMissing) {
+    TempFolder temp;
+    ASSERT_EQ(::mkfifo((temp.path() / kXLearningFile).c_str(), 0644), 0);
+    DiskFolder folder(temp.path());
+    GameState state = ten_record_game();
+    state.x_move_score.fill(1.0);
+    score_from_learning_file_x(state, folder);
+    for (const double score : state.x_move_score) EXPECT_EQ(score, 1.0);
+    state.learned_total = 5;
+    count_learned_records_x(state, folder);
+    EXPECT_EQ(state.learned_total, 0);
+    learn_x_win_for_x(state, folder);
+    learn_o_win_for_x(state, folder);
+    EXPECT_TRUE(std::filesystem::is_fifo(temp.path() / kXLearningFile));
+}
+
+// Under a file-size limit the write that reaches it is cut short and the next
+// raises SIGXFSZ, which ends the process unless it is ignored.
+TEST(LearningFileRepair, AFileSizeLimitFailsTheWriteAndTheFileKeepsWholeLines) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    ASSERT_TRUE(folder.append(kXLearningFile, kOldLines));
+    const rlim_t limit = kOldLines.size() + 100;  // within the game's second line
+    GameState state = ten_record_game();
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const rlimit size_limit{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) ::_exit(2);
+        ignore_file_size_signal();
+        learn_x_win_for_x(state, folder);
+        const bool refused = !folder.append("BIG.TXT", std::string(limit + 1, 'b'));
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer did not report the failed write";
+    MemoryFolder reference;
+    learn_x_win_for_x(state, reference);
+    const std::string& lines = reference.files[kXLearningFile];
+    EXPECT_EQ(folder.read_all(kXLearningFile), kOldLines + lines.substr(0, lines.find('\n') + 1));
 }
 
 // ---------------------------------------------------------------- scoring

@@ -1,7 +1,11 @@
 #include "experience/learning_files.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "experience/learning_rule.hpp"
@@ -58,34 +62,203 @@ std::int64_t add_rounded(std::int64_t total, double count) {
     return static_cast<std::int64_t>(sum);
 }
 
-// True when the bytes read as one or more whole records and nothing else.
-bool reads_as_whole_records(std::string_view bytes) {
-    if (bytes.find(kEndOfFileByte) != std::string_view::npos) return false;
-    std::size_t pos = 0;
-    LearningRecord record;
-    while (pos < bytes.size()) {
-        if (!read_record_general(bytes, pos, record)) return false;
+// The bytes at the end of a file, read in pieces of fixed size, so the
+// repair before an append costs the same however much the file holds.
+class FileEnd {
+public:
+    explicit FileEnd(ReadableFile& file) : file_(file), size_(file.stamp().size) {}
+
+    std::uint64_t size() const { return size_; }
+    // True once a read has failed; every byte asked for after that is -1.
+    bool failed() const { return failed_; }
+
+    // The byte at `pos`; a piece is read to end at it, for scans towards the start.
+    int at(std::uint64_t pos) {
+        if (failed_) return -1;
+        if (pos < piece_start_ || pos - piece_start_ >= piece_.size()) {
+            const std::uint64_t start = pos + 1 > kPiece ? pos + 1 - kPiece : 0;
+            if (!read(start, pos + 1, piece_)) return -1;
+            piece_start_ = start;
+        }
+        return static_cast<unsigned char>(piece_[static_cast<std::size_t>(pos - piece_start_)]);
     }
-    return pos > 0;
+
+    // The bytes from `from` to `to`, valid until the next call.
+    std::optional<std::string_view> bytes(std::uint64_t from, std::uint64_t to) {
+        if (failed_) return std::nullopt;
+        if (from >= piece_start_ && to - piece_start_ <= piece_.size()) {
+            return std::string_view(piece_).substr(static_cast<std::size_t>(from - piece_start_),
+                                                   static_cast<std::size_t>(to - from));
+        }
+        if (!read(from, to, window_)) return std::nullopt;
+        return std::string_view(window_);
+    }
+
+private:
+    static constexpr std::uint64_t kPiece = 64 * 1024;
+
+    bool read(std::uint64_t from, std::uint64_t to, std::string& into) {
+        into.resize(static_cast<std::size_t>(to - from));
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const auto n = file_.read_at(from + done, std::span(into).subspan(done));
+            if (!n || *n == 0) {  // failed, or the file shrank meanwhile
+                failed_ = true;
+                into.clear();
+                return false;
+            }
+            done += *n;
+        }
+        return true;
+    }
+
+    ReadableFile& file_;
+    std::uint64_t size_;
+    std::string piece_;
+    std::uint64_t piece_start_ = 0;
+    std::string window_;
+    bool failed_ = false;
+};
+
+// Blank lines, blanks and bytes 26 at the end of a file hold no record.
+bool trailing_byte(int c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == kEndOfFileByte; }
+
+struct RecordSpan {
+    std::uint64_t start;
+    std::uint64_t end;  // behind the separator that the reader took with the record
+};
+
+// The last record that the reader takes whole when it starts at `from` and
+// goes on while a record starts before `content_end` (what starts later is
+// made of trailing bytes alone). Each record is read from a window that
+// grows until the record ends inside it; one longer than kLongestRecord is
+// not taken, so memory stays bounded.
+std::optional<RecordSpan> last_whole_record(FileEnd& file, std::uint64_t from, std::uint64_t content_end) {
+    constexpr std::uint64_t kFirstWindow = 512;
+    constexpr std::uint64_t kLongestRecord = 1024 * 1024;
+    std::optional<RecordSpan> last;
+    std::uint64_t pos = from;
+    std::uint64_t window_start = from;
+    std::uint64_t window_size = std::min(kFirstWindow, file.size() - from);
+    auto window = file.bytes(window_start, window_start + window_size);
+    while (window && pos < content_end) {
+        std::size_t at = static_cast<std::size_t>(pos - window_start);
+        LearningRecord record;
+        const bool whole = read_record_general(*window, at, record);
+        const bool window_at_end = window_start + window->size() == file.size();
+        // A record that stops short of the window's end reads as in the whole file.
+        if (whole && (at < window->size() || window_at_end)) {
+            last = RecordSpan{pos, window_start + at};
+            pos = last->end;
+            continue;
+        }
+        if (window_at_end) break;
+        const std::uint64_t held = window_start + window->size() - pos;
+        if (held >= kLongestRecord) break;
+        window_start = pos;
+        window_size = std::min({std::max(2 * held, 2 * window_size), kLongestRecord, file.size() - pos});
+        window = file.bytes(window_start, window_start + window_size);
+    }
+    return last;
 }
 
-// A crash or a full disk can leave the file ending in part of a line, which
-// would throw every record appended after it out of step. Such a tail is
-// cut off, unless it reads as a whole record, which gets its line end.
-// False when the file still ends in a cut-off line.
-bool end_file_at_line_end(Folder& folder, std::string_view name) {
-    const auto bytes = folder.read_all(name);
-    if (!bytes) return true;  // missing, or unreadable for every reader alike
-    const std::size_t last_line_end = bytes->find_last_of("\r\n");
-    const std::size_t lines_size = last_line_end == std::string::npos ? 0 : last_line_end + 1;
-    const std::string_view tail = std::string_view(*bytes).substr(lines_size);
-    if (tail.empty()) return true;
-    if (reads_as_whole_records(tail)) {
-        if (folder.append(name, "\r\n")) return true;
-        folder.truncate(name, bytes->size());  // no half of a line end
-        return false;
+// What the end of a file needs before more lines can follow it: keep the
+// first `keep` bytes, then append `line_end`.
+struct Repair {
+    std::uint64_t keep;
+    std::string_view line_end;
+};
+
+// True when the first `keep` bytes of a record's own bytes and a CR LF read
+// as the same record, which takes the CR LF as its line end.
+bool same_record_with_line_end(std::string_view bytes, std::size_t keep, const LearningRecord& record) {
+    std::string line(bytes.substr(0, keep));
+    line += "\r\n";
+    std::size_t pos = 0;
+    LearningRecord again;
+    const auto same_number = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    return read_record_general(line, pos, again) && pos == line.size() && again.key == record.key &&
+           again.cell == record.cell && same_number(again.weight, record.weight) &&
+           same_number(again.count, record.count);
+}
+
+// A last record that took a LF as its line end can be followed as it is, and
+// one cut between CR and LF gets its LF. Otherwise what follows its count
+// goes (a comma, blanks, the CR of a LF CR) and it gets CR LF. Each cut is
+// tried on the record's own bytes, so it reads as before whatever it holds.
+std::optional<Repair> repair_after(FileEnd& file, const RecordSpan& last) {
+    const auto view = file.bytes(last.start, last.end);
+    if (!view) return std::nullopt;
+    const std::string bytes(*view);
+    std::size_t read_to = 0;
+    LearningRecord record;
+    if (!read_record_general(bytes, read_to, record) || read_to != bytes.size()) return std::nullopt;
+    const std::size_t n = bytes.size();
+    if (bytes.ends_with('\n')) return Repair{last.end, ""};
+    if (bytes.ends_with('\r') && same_record_with_line_end(bytes, n - 1, record))
+        return Repair{last.end, "\n"};
+    std::array<std::size_t, 6> cuts{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t cut = n - std::min(n, i);
+        std::size_t trimmed = cut;
+        while (trimmed > 0 && (bytes[trimmed - 1] == ' ' || bytes[trimmed - 1] == '\t')) --trimmed;
+        cuts[2 * i] = trimmed;
+        cuts[2 * i + 1] = cut;
     }
-    return folder.truncate(name, lines_size);
+    std::sort(cuts.begin(), cuts.end());
+    for (const std::size_t cut : cuts) {
+        if (same_record_with_line_end(bytes, cut, record)) return Repair{last.start + cut, "\r\n"};
+    }
+    return std::nullopt;
+}
+
+// Reads back from the end of the file to its last whole record. Each line is
+// taken to begin a record, as in every file the program kept. What follows
+// that record goes: a cut-off record, a stray field, blanks, blank lines, and
+// a byte 26 with no record after it. A byte 26 with a record after it on its
+// line is the user's and stays with that record. Nothing when a read fails.
+std::optional<Repair> plan_repair(FileEnd& file) {
+    std::uint64_t end = file.size();
+    for (;;) {
+        std::uint64_t content_end = end;
+        while (content_end > 0 && trailing_byte(file.at(content_end - 1))) --content_end;
+        std::uint64_t line_start = content_end;
+        std::optional<std::uint64_t> last_26;
+        for (int c = 0; line_start > 0 && (c = file.at(line_start - 1)) != '\r' && c != '\n' && c != -1;
+             --line_start) {
+            if (c == kEndOfFileByte && !last_26) last_26 = line_start - 1;
+        }
+        if (file.failed()) return std::nullopt;
+        if (content_end == 0) return Repair{0, ""};
+        const auto last = last_whole_record(file, last_26 ? *last_26 + 1 : line_start, content_end);
+        if (last) return repair_after(file, *last);
+        if (file.failed()) return std::nullopt;
+        end = last_26 ? *last_26 : line_start;
+    }
+}
+
+// A crash, a full disk or another program can leave the file ending in part
+// of a line, or in bytes that would put every record appended after them out
+// of step or out of reach. The file is cut just after its last whole record,
+// which gets its line end. False when the end could not be mended.
+bool end_file_at_line_end(Folder& folder, std::string_view name) {
+    std::uint64_t size = 0;
+    std::optional<Repair> repair;
+    {
+        const auto file = folder.open_for_reading(name);
+        if (!file) return true;  // missing, or unreadable for every reader alike
+        FileEnd end(*file);
+        size = end.size();
+        repair = plan_repair(end);
+    }  // closed before it is written
+    if (!repair) return false;
+    if (repair->keep < size && !folder.truncate(name, repair->keep)) return false;
+    if (repair->line_end.empty()) return true;
+    if (folder.append(name, repair->line_end)) return true;
+    folder.truncate(name, repair->keep);  // no half of a line end
+    return false;
 }
 
 }  // namespace

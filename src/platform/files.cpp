@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 namespace vortelan {
 
@@ -15,6 +16,7 @@ namespace {
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
@@ -66,6 +68,20 @@ bool is_regular(const std::filesystem::path& p) {
     return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Opens without blocking, so a FIFO or a device under the name cannot hold
+// the game, and keeps the descriptor only for a regular file: nothing else
+// is read, written or emptied.
+Descriptor open_regular(const std::filesystem::path& p, int flags, struct stat& info) {
+    Descriptor fd(::open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (fd.valid() && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) return Descriptor(-1);
+    return fd;
+}
+
+Descriptor open_regular(const std::filesystem::path& p, int flags) {
+    struct stat info {};
+    return open_regular(p, flags, info);
+}
+
 }  // namespace
 
 DiskFolder::DiskFolder(std::filesystem::path path) : path_(std::move(path)) {}
@@ -76,13 +92,14 @@ bool DiskFolder::exists(std::string_view name) const { return is_regular(file(na
 
 bool DiskFolder::create_empty(std::string_view name) {
     std::lock_guard lock(write_guard_);
-    Descriptor fd(::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    return fd.valid() && fd.close();
+    // Emptied only once known to be a regular file.
+    Descriptor fd = open_regular(file(name), O_WRONLY | O_CREAT);
+    return fd.valid() && ::ftruncate(fd.get(), 0) == 0 && fd.close();
 }
 
 bool DiskFolder::append(std::string_view name, std::string_view bytes) {
     std::lock_guard lock(write_guard_);
-    Descriptor fd(::open(file(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    Descriptor fd = open_regular(file(name), O_WRONLY | O_CREAT | O_APPEND);
     if (!fd.valid()) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -96,10 +113,9 @@ bool DiskFolder::append(std::string_view name, std::string_view bytes) {
 }
 
 std::optional<std::string> DiskFolder::read_all(std::string_view name) const {
-    Descriptor fd(::open(file(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    Descriptor fd = open_regular(file(name), O_RDONLY, info);
+    if (!fd.valid()) return std::nullopt;
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
@@ -128,10 +144,9 @@ std::optional<std::string_view> Folder::read_view(std::string_view name) {
 }
 
 std::optional<std::string_view> DiskFolder::read_view(std::string_view name) {
-    Descriptor fd(::open(file(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    Descriptor fd = open_regular(file(name), O_RDONLY, info);
+    if (!fd.valid()) return std::nullopt;
     std::size_t done = 0;
     for (;;) {
         // Room for the size fstat gave and then some, so a file that grew
@@ -166,17 +181,18 @@ std::optional<FileStamp> DiskFolder::stamp(std::string_view name) const {
 }
 
 std::unique_ptr<ReadableFile> DiskFolder::open_for_reading(std::string_view name) const {
-    // Never blocks: a FIFO or a device under the name would hold the game.
-    Descriptor fd(::open(file(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return nullptr;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    Descriptor fd = open_regular(file(name), O_RDONLY, info);
+    if (!fd.valid()) return nullptr;
     return std::make_unique<DiskReadableFile>(fd.release(), stamp_of(info));
 }
 
 bool DiskFolder::truncate(std::string_view name, std::uint64_t size) {
     std::lock_guard lock(write_guard_);
-    return ::truncate(file(name).c_str(), static_cast<off_t>(size)) == 0;
+    Descriptor fd = open_regular(file(name), O_WRONLY);
+    return fd.valid() && ::ftruncate(fd.get(), static_cast<off_t>(size)) == 0 && fd.close();
 }
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace vortelan

@@ -35,6 +35,8 @@ public:
 
 // Plain files by bare name in one folder. Every call opens, works and closes;
 // a failure is reported to the caller, which decides whether to swallow it.
+// Only regular files count: anything else under a name is missing for
+// reading and receives nothing.
 class Folder {
 public:
     virtual ~Folder() = default;
@@ -91,5 +93,9 @@ private:
     std::unique_ptr<char[]> read_buffer_;  // not zeroed: only what was read is seen
     std::size_t read_capacity_ = 0;
 };
+
+// A write past a file-size limit then fails (EFBIG) like a full disk,
+// instead of the signal ending the process in the middle of a series.
+void ignore_file_size_signal();
 
 }  // namespace vortelan
