@@ -45,22 +45,22 @@ private:
 
 struct Change {
     const char* tz;
-    std::int64_t utc;     // the first second of the new day or offset
-    double before;        // local whole seconds of the second before it
-    double after;         // and of the second itself
+    std::int64_t utc;  // the first second of the new day or offset
+    double before;     // local whole seconds of the second before it
+    double after;      // and of the second itself
 };
 
 // Across local midnight and changes of the offset from UTC, one clock read
 // many times in a row shows what a fresh breakdown of each moment shows.
 TEST_F(TimeZone, ReadingsMatchAFreshBreakdownAcrossMidnightAndOffsetChanges) {
     const Change changes[] = {
-        {"EST5EDT,M3.2.0,M11.1.0", 1710046800, 86399, 0},      // midnight
-        {"EST5EDT,M3.2.0,M11.1.0", 1710054000, 7199, 10800},   // 02:00 EST becomes 03:00 EDT
-        {"EST5EDT,M3.2.0,M11.1.0", 1730613600, 7199, 3600},    // 02:00 EDT becomes 01:00 EST
+        {"EST5EDT,M3.2.0,M11.1.0", 1710046800, 86399, 0},     // midnight
+        {"EST5EDT,M3.2.0,M11.1.0", 1710054000, 7199, 10800},  // 02:00 EST becomes 03:00 EDT
+        {"EST5EDT,M3.2.0,M11.1.0", 1730613600, 7199, 3600},   // 02:00 EDT becomes 01:00 EST
         {"CET-1CEST,M3.5.0,M10.5.0/3", 1711839600, 86399, 0},
         {"CET-1CEST,M3.5.0,M10.5.0/3", 1711846800, 7199, 10800},
-        {"LMT-0:09:21", 1710028239, 86399, 0},                  // midnight off the UTC minute
-        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 1712415600, 7199, 5400},  // half an hour back
+        {"LMT-0:09:21", 1710028239, 86399, 0},                                 // midnight off the UTC minute
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 1712415600, 7199, 5400},      // half an hour back
         {"AAA-1BBB,M3.5.0/2:00:30,M10.5.0/3:00:30", 1711846830, 7229, 10830},  // mid-minute
     };
     for (const Change& change : changes) {

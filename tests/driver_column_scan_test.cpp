@@ -29,8 +29,10 @@ class ColumnScanReplay : public DriverSession, public testing::WithParamInterfac
 // states, bars, flags and moves after every section, and the same files.
 TEST_P(ColumnScanReplay, SeriesMatchesThePlainScanDrawForDraw) {
     constexpr int kGames = 6;
-    const SeriesRun program = play_computer_series(*experience_, kGames, GetParam().mode, GetParam().reads_per_tick, false);
-    const SeriesRun model = play_computer_series(*experience_, kGames, GetParam().mode, GetParam().reads_per_tick, true);
+    const SeriesRun program =
+        play_computer_series(*experience_, kGames, GetParam().mode, GetParam().reads_per_tick, false);
+    const SeriesRun model =
+        play_computer_series(*experience_, kGames, GetParam().mode, GetParam().reads_per_tick, true);
     EXPECT_EQ(program.sections, model.sections);
     EXPECT_EQ(program.draws, model.draws);
     EXPECT_EQ(program.generator_state, model.generator_state);
@@ -58,7 +60,8 @@ GameState random_position(std::mt19937& random, bool odd) {
     }
     if (odd) {
         for (int k = 0; k < kCells; ++k) {
-            if (random() % 6 == 0) state.playable_mark[static_cast<std::size_t>(k)] = random() % 2 ? " " : "#";
+            if (random() % 6 == 0)
+                state.playable_mark[static_cast<std::size_t>(k)] = random() % 2 ? " " : "#";
             if (random() % 9 == 0) state.board_cell[static_cast<std::size_t>(k)] = " ";
         }
     }
@@ -66,8 +69,8 @@ GameState random_position(std::mt19937& random, bool odd) {
 }
 
 double random_score(std::mt19937& random) {
-    static constexpr double kOdd[] = {kInf, -kInf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300,
-                                      9007199254740993.0, -0.0, 0.0};
+    static constexpr double kOdd[] = {
+        kInf, -kInf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 9007199254740993.0, -0.0, 0.0};
     switch (random() % 4) {
         case 0:
             return kOdd[random() % std::size(kOdd)];
@@ -98,7 +101,8 @@ TEST(ColumnScan, PassesAndFallsMatchThePlainScan) {
             GameState fast = state;
             GameState plain = state;
             ColumnScan copy = scan;
-            ASSERT_EQ(copy.pass(fast, start), reference_scan_columns(plain, side, start)) << "start " << start;
+            ASSERT_EQ(copy.pass(fast, start), reference_scan_columns(plain, side, start))
+                << "start " << start;
             ASSERT_EQ(fast.move_text, plain.move_text);
             ASSERT_EQ(column_tried(fast, side), column_tried(plain, side));
         }

@@ -47,7 +47,8 @@ double TimeOfDayClock::now() {
     clock_gettime(CLOCK_REALTIME, &read);
 #endif
     const auto since_epoch = seconds(read.tv_sec) + nanoseconds(read.tv_nsec);
-    return seconds_since_midnight(system_clock::time_point(duration_cast<system_clock::duration>(since_epoch)));
+    return seconds_since_midnight(
+        system_clock::time_point(duration_cast<system_clock::duration>(since_epoch)));
 }
 
 }  // namespace vortelan

@@ -23,7 +23,7 @@ private:
     using TimePoint = std::chrono::system_clock::time_point;
 
     TimePoint second_ = TimePoint::min();
-    double whole_seconds_ = 0.0;  // local seconds since midnight at `second_`
+    double whole_seconds_ = 0.0;              // local seconds since midnight at `second_`
     TimePoint last_read_ = TimePoint::min();  // the coarse clock reads the same for a tick
     double last_reading_ = 0.0;
 };

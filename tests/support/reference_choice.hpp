@@ -42,7 +42,8 @@ inline void reference_lower_bar(GameState& state, Side side) {
     const CellScores& scores = move_scores(state, side);
     double best = -std::numeric_limits<double>::infinity();
     for (int cell = 0; cell < kCells; ++cell) {
-        if (can_be_played(state, cell)) best = std::max(best, choice_score(scores[static_cast<std::size_t>(cell)]));
+        if (can_be_played(state, cell))
+            best = std::max(best, choice_score(scores[static_cast<std::size_t>(cell)]));
     }
     const double lowered = bar - 1.0;
     if (lowered < bar && !(lowered - best > kLongestBarFall)) {
@@ -77,7 +78,8 @@ struct SeriesRun {
     std::map<std::string, std::string> files;
 
     void note(std::uint64_t value) {
-        for (int byte = 0; byte < 8; ++byte) trace = (trace ^ ((value >> (8 * byte)) & 0xFF)) * 1099511628211ULL;
+        for (int byte = 0; byte < 8; ++byte)
+            trace = (trace ^ ((value >> (8 * byte)) & 0xFF)) * 1099511628211ULL;
     }
     void note(const GameState& state, const RandomGenerator& random) {
         ++sections;
@@ -130,7 +132,8 @@ inline SeriesRun play_computer_series(const BuiltInExperience& experience, int g
     }
     out.draws = console.clock_reads();
     out.generator_state = random.state();
-    for (const char* name : {"LASTGAMESSAVED.TXT", "LASTBOARDSSAVED.TXT", "VRTLNB8X8DATA1.TXT", "VRTLNB8X8DATA2.TXT"})
+    for (const char* name :
+         {"LASTGAMESSAVED.TXT", "LASTBOARDSSAVED.TXT", "VRTLNB8X8DATA1.TXT", "VRTLNB8X8DATA2.TXT"})
         out.files[name] = folder.read_all(name).value_or("<missing>");
     return out;
 }
