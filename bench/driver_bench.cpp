@@ -257,7 +257,7 @@ BENCHMARK(BM_Series)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMill
 // the fixed clock of the tests, arg 1 the window's real clock. Counter: exact
 // falls of the bar a second, each with its passes and draws.
 void BM_ExactBarFalls(benchmark::State& bench) {
-    constexpr double kFalls = 60'000;
+    constexpr double kFalls = 1 << 20;
     const BuiltInExperience experience;
     TempFolder temp;
     DiskFolder folder(temp.path());

@@ -134,6 +134,38 @@ TEST_F(ComputerChoice, FlagsFillPassByPassAndTheBarFallsOnlyAfterAFullPass) {
     EXPECT_EQ(state_.x_score_threshold, 8.0);
 }
 
+// Learned weights piled up on an occupied cell hold the bar 2^20 above the
+// best candidates: the bar still comes down step by step, every fall with
+// its passes and draws.
+TEST_F(ComputerChoice, ALongFallOfTheBarStaysExact) {
+    set_up();
+    score("D2") = 1.0 + (1 << 20);
+    const Outcome outcome = choose(20'000'000);
+    EXPECT_EQ(outcome.start_bar, 1 << 20);
+    EXPECT_EQ(outcome.bar_falls, 1 << 20);
+    EXPECT_EQ(outcome.final_bar, 0.0);
+}
+
+// Up to kLongestBarFall above the best candidate the bar falls by 1; beyond
+// it, at once to just below the best candidate.
+TEST_F(ComputerChoice, BeyondTheLongestFallTheBarGoesToTheBestCandidate) {
+    struct Case {
+        double bar;
+        double after;
+    };
+    const double best = 7.0;
+    for (const Case& c : {Case{best + kLongestBarFall + 1.0, best + kLongestBarFall},
+                          Case{best + kLongestBarFall + 2.0, best - 1.0}}) {
+        set_up();
+        score("E1") = best;
+        ColumnScan scan;
+        scan.start(state_, Side::X);
+        state_.x_score_threshold = c.bar;
+        scan.lower_bar(state_);
+        EXPECT_EQ(state_.x_score_threshold, c.after) << c.bar;
+    }
+}
+
 struct OddScores {
     const char* name;
     std::vector<std::pair<const char*, double>> scores;  // all other cells 1.0

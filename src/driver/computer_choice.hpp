@@ -39,13 +39,17 @@ inline bool all_columns_tried(const std::array<std::int16_t, kColumns>& tried) {
 }
 
 // After a fruitless pass once every column has been scanned at this bar, the
-// bar falls by 1. When that would leave it far above the best playable cell
-// (more than kLongestBarFall: only years of learned weights piled on a cell
-// that cannot be played, or a hand-made learning file, get there), or a step
-// of 1 no longer changes a bar that large, it falls at once to just below the
-// best playable score instead. The choice then ends within a moment and still
-// takes a cell with the best score; only the number of draws differs.
-inline constexpr double kLongestBarFall = 65536.0;
+// bar falls by 1. Only a cell that cannot be played holds the bar far above
+// the best playable one: learned weights piled up on it over long series, or
+// a hand-made learning file. The falls stay exact for up to kLongestBarFall
+// steps, about as many as run in a second: a release build made 9.6 million
+// exact falls a second, each with its passes and draws, on the window's
+// clock. Beyond that, or where a step of 1 no longer changes a bar that
+// large, the bar falls at once to just below the best playable score: the
+// choice then ends within a moment and still takes a cell with the best
+// score; only the number of draws differs, and with it which of several
+// equal cells is taken.
+inline constexpr double kLongestBarFall = 9'500'000.0;
 
 // The column scan of one scored choice. It takes in the playable cells and
 // their scores once, after the bar is set (nothing changes them until the
