@@ -21,7 +21,9 @@
 #include "experience/learning_rule.hpp"
 #include "experience/record_line.hpp"
 #include "platform/busy_pause.hpp"
+#include "platform/clock.hpp"
 #include "platform/text_screen.hpp"
+#include "platform/window_console.hpp"
 #include "records/record_files.hpp"
 #include "random_game.hpp"
 #include "support/temp_folder.hpp"
@@ -173,6 +175,7 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
                         score_threshold(state, side) = 0.0;
                         column_tried(state, side).fill(0);
                         set_bar(state, side);
+                        context.column_scan.start(state, side);
                         const Section scan =
                             side == Side::X ? Section::ChooseByColumnX : Section::ChooseByColumnO;
                         double bar = score_threshold(state, side);
@@ -249,6 +252,59 @@ void BM_Series(benchmark::State& bench) {
         100.0 * total / (seconds / static_cast<double>(bench.iterations()));
 }
 BENCHMARK(BM_Series)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One scored choice whose bar falls `kFalls` times, step by step (a cell that
+// cannot be played scores kFalls above the best playable one). Arg 0 reads
+// the fixed clock of the tests, arg 1 the window's real clock. Counter: exact
+// falls of the bar a second, each with its passes and draws.
+void BM_ExactBarFalls(benchmark::State& bench) {
+    constexpr double kFalls = 1 << 20;
+    const BuiltInExperience experience;
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    ScriptedConsole scripted;
+    scripted.set_clock(43210.5);
+    WindowConsole window;
+    Console& console = bench.range(0) == 0 ? static_cast<Console&>(scripted) : window;
+    GameState state;
+    RandomGenerator random;
+    DriverContext context{state, console, folder, experience, random};
+    reset_game(state);
+    set_up_empty_board(state);
+    state.board_cell[static_cast<std::size_t>(*cell_from_name("D1"))] = "X";
+    state.playable_mark[static_cast<std::size_t>(*cell_from_name("D2"))] = " ";
+    double falls = 0;
+    std::int64_t passes = 0;
+    for (auto _ : bench) {
+        state.x_move_score.fill(1.0);
+        state.x_move_score[static_cast<std::size_t>(*cell_from_name("D1"))] = 1.0 + kFalls;
+        state.x_score_threshold = 0.0;
+        state.x_column_tried.fill(0);
+        set_bar(state, Side::X);
+        context.column_scan.start(state, Side::X);
+        Section section = Section::ChooseByColumnX;
+        while (section == Section::ChooseByColumnX) {
+            section = run(context, section);
+            ++passes;
+        }
+        falls += kFalls;
+    }
+    bench.counters["falls_per_second"] = benchmark::Counter(falls, benchmark::Counter::kIsRate);
+    bench.counters["passes_per_fall"] = static_cast<double>(passes) / falls;
+}
+BENCHMARK(BM_ExactBarFalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The clock behind every draw: read afresh each time, and as the window reads it.
+void BM_ClockRead(benchmark::State& bench) {
+    WindowConsole window;
+    double sum = 0.0;
+    for (auto _ : bench) {
+        sum += bench.range(0) == 0 ? seconds_since_midnight(std::chrono::system_clock::now())
+                                   : window.clock_seconds_since_midnight();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_ClockRead)->Arg(0)->Arg(1);
 
 // The pause at the default play speed: a real count, step by step.
 void BM_PlaySpeedDelay(benchmark::State& bench) {

@@ -102,7 +102,9 @@ TEST_F(ComputerChoice, EqualBestCandidatesAreTakenFromTheStartColumnOn) {
         score("H1") = 49.0;
         set_bar(state_, Side::X);
         EXPECT_EQ(state_.x_score_threshold, 49.0);
-        const bool found = scan_columns(state_, Side::X, start);
+        ColumnScan scan;
+        scan.start(state_, Side::X);
+        const bool found = scan.pass(state_, start);
         EXPECT_EQ(found, !expected[static_cast<std::size_t>(start)].empty());
         EXPECT_EQ(state_.move_text, expected[static_cast<std::size_t>(start)]);
         for (int column = 0; column < 8; ++column) {
@@ -119,15 +121,49 @@ TEST_F(ComputerChoice, FlagsFillPassByPassAndTheBarFallsOnlyAfterAFullPass) {
     set_up();
     score("D1") = 10.0;  // occupied: the bar starts above every candidate
     set_bar(state_, Side::X);
-    EXPECT_FALSE(scan_columns(state_, Side::X, 6));  // G, H
+    ColumnScan scan;
+    scan.start(state_, Side::X);
+    EXPECT_FALSE(scan.pass(state_, 6));  // G, H
     EXPECT_FALSE(all_columns_tried(state_.x_column_tried));
-    EXPECT_FALSE(scan_columns(state_, Side::X, 6));  // G scanned again
-    EXPECT_FALSE(scan_columns(state_, Side::X, 2));
+    EXPECT_FALSE(scan.pass(state_, 6));  // G scanned again
+    EXPECT_FALSE(scan.pass(state_, 2));
     EXPECT_FALSE(all_columns_tried(state_.x_column_tried));
-    EXPECT_FALSE(scan_columns(state_, Side::X, 0));
+    EXPECT_FALSE(scan.pass(state_, 0));
     EXPECT_TRUE(all_columns_tried(state_.x_column_tried));
-    lower_bar(state_, Side::X);
+    scan.lower_bar(state_);
     EXPECT_EQ(state_.x_score_threshold, 8.0);
+}
+
+// Learned weights piled up on an occupied cell hold the bar 2^20 above the
+// best candidates: the bar still comes down step by step, every fall with
+// its passes and draws.
+TEST_F(ComputerChoice, ALongFallOfTheBarStaysExact) {
+    set_up();
+    score("D2") = 1.0 + (1 << 20);
+    const Outcome outcome = choose(20'000'000);
+    EXPECT_EQ(outcome.start_bar, 1 << 20);
+    EXPECT_EQ(outcome.bar_falls, 1 << 20);
+    EXPECT_EQ(outcome.final_bar, 0.0);
+}
+
+// Up to kLongestBarFall above the best candidate the bar falls by 1; beyond
+// it, at once to just below the best candidate.
+TEST_F(ComputerChoice, BeyondTheLongestFallTheBarGoesToTheBestCandidate) {
+    struct Case {
+        double bar;
+        double after;
+    };
+    const double best = 7.0;
+    for (const Case& c : {Case{best + kLongestBarFall + 1.0, best + kLongestBarFall},
+                          Case{best + kLongestBarFall + 2.0, best - 1.0}}) {
+        set_up();
+        score("E1") = best;
+        ColumnScan scan;
+        scan.start(state_, Side::X);
+        state_.x_score_threshold = c.bar;
+        scan.lower_bar(state_);
+        EXPECT_EQ(state_.x_score_threshold, c.after) << c.bar;
+    }
 }
 
 struct OddScores {

@@ -4,9 +4,11 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/computer_choice.hpp"
+#include "support/game_setup.hpp"
 
 namespace vortelan {
 namespace {
@@ -293,6 +295,57 @@ TEST_F(Sections, RandomPlayerOnlyPlaysTheLowestEmptyCellOfAColumn) {
     state_.move_count = 59;
     EXPECT_EQ(finish_turn(run(context_, Section::RandomOTurn)), Section::ComputerXTurn);
     EXPECT_EQ(state_.last_move_text, "F4");
+}
+
+// The draws at clock 43210.5 from the start state, as an independent model of
+// the generator gives them: the first-mover draw, the match opening table in
+// its order D1, E1, D2, E2, the random player's cells column by column, and
+// one draw a pass of the column scan.
+TEST_F(Sections, DrawsAtAFixedClockFromTheStartState) {
+    auto draws_since = [&, reads = console_.clock_reads()]() mutable {
+        const std::int64_t now = console_.clock_reads();
+        return now - std::exchange(reads, now);
+    };
+
+    // Type 2: 2, so O starts; O draws D2 (not playable), then E1; X draws E2.
+    new_board(2);
+    EXPECT_EQ(run(context_, Section::FirstMoverPrompt), Section::ComputerOTurn);
+    EXPECT_EQ(state_.random_pick, 2);
+    EXPECT_EQ(run(context_, Section::ComputerOTurn), Section::ComputerOpeningO);
+    EXPECT_EQ(run(context_, Section::ComputerOpeningO), Section::ComputerOpeningO);
+    EXPECT_EQ(state_.random_pick, 3);
+    EXPECT_EQ(run(context_, Section::ComputerOpeningO), Section::PlayChosenMoveO);
+    EXPECT_EQ(state_.move_text, "E1");
+    EXPECT_EQ(finish_turn(Section::PlayChosenMoveO), Section::ComputerXTurn);
+    EXPECT_EQ(finish_turn(run(context_, Section::ComputerXTurn)), Section::ComputerOTurn);
+    EXPECT_EQ(state_.last_move_text, "E2");
+    EXPECT_EQ(draws_since(), 4);
+    EXPECT_EQ(random_.state(), 14815940U);
+
+    // A scored choice of O: the bar falls from 29 to 9, and of the equal C1
+    // and G1 the pass from the drawn start column takes G1.
+    state_.o_move_score.fill(1.0);
+    state_.o_move_score[at("E2")] = 30.0;
+    state_.o_move_score[at("C1")] = 10.0;
+    state_.o_move_score[at("G1")] = 10.0;
+    state_.o_score_threshold = 0.0;
+    state_.o_column_tried.fill(0);
+    set_bar(state_, Side::O);
+    EXPECT_EQ(finish_turn(Section::ChooseByColumnO), Section::ComputerXTurn);
+    EXPECT_EQ(state_.last_move_text, "G1");
+    EXPECT_EQ(state_.o_score_threshold, 9.0);
+    EXPECT_EQ(draws_since(), 164);
+    EXPECT_EQ(random_.state(), 10805608U);
+
+    // Type 3 from the start state: O starts; the random O draws F6, D8, then H1.
+    random_.restart();
+    new_board(3);
+    EXPECT_EQ(run(context_, Section::FirstMoverPrompt), Section::RandomOTurn);
+    EXPECT_EQ(run(context_, Section::RandomOTurn), Section::RandomODraw);
+    draws_since();
+    EXPECT_EQ(finish_turn(Section::RandomODraw), Section::ComputerXTurn);
+    EXPECT_EQ(state_.last_move_text, "H1");
+    EXPECT_EQ(draws_since(), 3);
 }
 
 TEST_F(Sections, GameEndCountsLearnsAndRecordsInOrder) {

@@ -210,6 +210,36 @@ TEST_F(MakeMove, TheSixtyFourthMoveFillsTheBoard) {
     EXPECT_EQ(state.x_static_total + state.o_static_total, 3202.0);
 }
 
+// A legal game, X first, with no four until O's 64th move, D8, completes
+// A5, B6, C7, D8: the four and the full board are found by the same move.
+TEST_F(MakeMove, TheLastMoveOfAFullBoardWins) {
+    state.game_type = 2;
+    const std::vector<std::string> moves = {
+        "A1", "A2", "A3", "A4", "C1", "A5", "D1", "A6", "A7", "A8", "D2", "B1", "B2", "B3", "F1", "B4",
+        "B5", "B6", "F2", "B7", "B8", "C2", "H1", "C3", "C4", "C5", "C6", "C7", "C8", "D3", "D4", "E1",
+        "D5", "E2", "E3", "D6", "E4", "D7", "E5", "E6", "E7", "G1", "E8", "G2", "G3", "F3", "G4", "F4",
+        "G5", "F5", "F6", "H2", "F7", "H3", "F8", "H4", "H5", "G6", "H6", "G7", "H7", "H8", "G8", "D8"};
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+        ASSERT_EQ(state.board_cell[at(moves[m])], " ");
+        ASSERT_EQ(state.playable_mark[at(moves[m])], " ") << moves[m];
+        ASSERT_EQ(state.o_four_found + state.x_four_found + state.board_full, 0) << "before move " << m + 1;
+        play(moves[m], m % 2 == 0 ? "X" : "O");
+    }
+    EXPECT_EQ(state.o_four_found, 1);
+    EXPECT_EQ(state.x_four_found, 0);
+    EXPECT_EQ(state.board_full, 1);
+    EXPECT_EQ(state.move_count, 64);
+    EXPECT_EQ(state.cell_move_number[at("D8")], "64");
+    EXPECT_EQ(state.move_history[63], "D8");
+    EXPECT_EQ(state.computer_o_moved, 1);
+    const std::string record = games_record();
+    EXPECT_EQ(record.substr(record.rfind(" GAMEPLD")),
+              " GAMEPLD = 1  :  MOVENUM =  64  :  MOVTYPN = O :  MOVMADE = D8 : "
+              "(O)SCORE =  47.502 : (X)SCORE =  52.498\r\n");
+    EXPECT_EQ(screen.row(3),
+              "     A8= O10  B8= X21  C8= X29  D8= O64  E8= X43  F8= X55  G8= X63  H8= O62     ");
+}
+
 TEST_F(MakeMove, AnOccupiedCellKeepsItsMarkAndNumber) {
     play("D1", "X");
     play("D1", "O");

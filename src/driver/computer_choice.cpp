@@ -2,17 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vortelan {
-
-double& score_threshold(GameState& state, Side side) {
-    return side == Side::X ? state.x_score_threshold : state.o_score_threshold;
-}
-
-std::array<std::int16_t, kColumns>& column_tried(GameState& state, Side side) {
-    return side == Side::X ? state.x_column_tried : state.o_column_tried;
-}
 
 bool can_be_played(const GameState& state, int cell) {
     const auto k = static_cast<std::size_t>(cell);
@@ -25,10 +16,6 @@ double choice_score(double score) {
     return std::clamp(score, -kLargest, kLargest);
 }
 
-bool all_columns_tried(const std::array<std::int16_t, kColumns>& tried) {
-    return std::all_of(tried.begin(), tried.end(), [](std::int16_t flag) { return flag == 1; });
-}
-
 void set_bar(GameState& state, Side side) {
     double& bar = score_threshold(state, side);
     for (double score : move_scores(state, side)) {
@@ -38,38 +25,49 @@ void set_bar(GameState& state, Side side) {
     bar = bar - 1.0;
 }
 
-bool scan_columns(GameState& state, Side side, int start_column) {
-    const CellScores& scores = move_scores(state, side);
-    auto& tried = column_tried(state, side);
-    const double bar = score_threshold(state, side);
-    for (int column = start_column; column < kColumns; ++column) {
-        if (tried[static_cast<std::size_t>(column)] == 0) tried[static_cast<std::size_t>(column)] = 1;
-        for (int row_index = 0; row_index < 8; ++row_index) {
-            const int cell = cell_index(column, row_index);
-            if (choice_score(scores[static_cast<std::size_t>(cell)]) > bar && can_be_played(state, cell)) {
-                state.move_text = cell_name(cell);
-                return true;
-            }
-        }
+void ColumnScan::start(const GameState& state, Side side) {
+    started_ = true;
+    side_ = side;
+    playable_ = 0;
+    column_best_.fill(kNone);
+    best_ = kNone;
+    const CellScores& scores = side == Side::X ? state.x_move_score : state.o_move_score;
+    for (int cell = 0; cell < kCells; ++cell) {
+        const auto k = static_cast<std::size_t>(cell);
+        scores_[k] = choice_score(scores[k]);
+        if (!can_be_played(state, cell)) continue;
+        playable_ |= std::uint64_t{1} << cell;
+        auto& column_best = column_best_[static_cast<std::size_t>(column_of(cell))];
+        column_best = std::max(column_best, scores_[k]);
+        best_ = std::max(best_, scores_[k]);
     }
-    return false;
 }
 
-void lower_bar(GameState& state, Side side) {
-    double& bar = score_threshold(state, side);
-    const CellScores& scores = move_scores(state, side);
-    double best = -std::numeric_limits<double>::infinity();
-    for (int cell = 0; cell < kCells; ++cell) {
-        if (can_be_played(state, cell))
-            best = std::max(best, choice_score(scores[static_cast<std::size_t>(cell)]));
+bool ColumnScan::pass_to_cell(GameState& state, int start_column) {
+    const double bar = score_threshold(state, side_);
+    int column = start_column;
+    while (column < kColumns && !(column_best_[static_cast<std::size_t>(column)] > bar)) ++column;
+    if (column == kColumns) {
+        mark_tried(column_tried(state, side_), start_column, kColumns - 1);
+        return false;
     }
+    mark_tried(column_tried(state, side_), start_column, column);
+    int cell = cell_index(column, 0);
+    while ((playable_ >> cell & 1) == 0 || !(scores_[static_cast<std::size_t>(cell)] > bar)) ++cell;
+    state.move_text = cell_name(cell);
+    started_ = false;
+    return true;
+}
+
+void ColumnScan::lower_bar(GameState& state) const {
+    double& bar = score_threshold(state, side_);
     const double lowered = bar - 1.0;
-    if (lowered < bar && !(lowered - best > kLongestBarFall)) {
+    if (lowered < bar && !(lowered - best_ > kLongestBarFall)) {
         bar = lowered;
         return;
     }
-    const double below = best - 1.0;
-    bar = below < best ? below : std::nextafter(best, -std::numeric_limits<double>::infinity());
+    const double below = best_ - 1.0;
+    bar = below < best_ ? below : std::nextafter(best_, kNone);
 }
 
 }  // namespace vortelan

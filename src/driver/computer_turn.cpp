@@ -60,6 +60,7 @@ Section computer_turn(DriverContext& context, Side side) {
     if (win_or_block_found(state, side)) return play_section(side);
     evaluation_chain(context, side);
     set_bar(state, side);
+    context.column_scan.start(state, side);
     return choice_section(side);
 }
 
@@ -74,11 +75,13 @@ Section computer_opening(DriverContext& context, Side side) {
 
 Section choose_by_column(DriverContext& context, Side side) {
     GameState& state = context.state;
+    ColumnScan& scan = context.column_scan;
+    if (!scan.started_for(side)) scan.start(state, side);
     auto& tried = column_tried(state, side);
     if (all_columns_tried(tried)) tried.fill(0);
     const int start_column = random_draw(context, 8) - 1;
-    if (scan_columns(state, side, start_column)) return play_section(side);
-    if (all_columns_tried(tried)) lower_bar(state, side);
+    if (scan.pass(state, start_column)) return play_section(side);
+    if (all_columns_tried(tried)) scan.lower_bar(state);
     return choice_section(side);
 }
 

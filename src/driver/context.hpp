@@ -6,6 +6,7 @@
 #include "board/cells.hpp"
 #include "board/game_state.hpp"
 #include "board/make_move.hpp"
+#include "driver/computer_choice.hpp"
 #include "experience/built_in_experience.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
@@ -21,6 +22,7 @@ struct DriverContext {
     Folder& folder;
     const BuiltInExperience& experience;
     RandomGenerator& random;
+    ColumnScan column_scan{};  // of the scored choice under way
 };
 
 // A draw of 1..n into `random_pick`, the generator reseeded from the clock.

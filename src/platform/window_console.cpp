@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/clock.hpp"
-
 namespace vortelan {
 
 namespace {
@@ -70,7 +68,7 @@ void WindowConsole::delay_seconds(double seconds) {
     // A day at most, so that the deadline cannot overflow the clock.
     const double bounded = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, 86400.0);
     Lock lock = open_lock();
-    wake_.wait_for(lock, std::chrono::duration<double>(bounded), [this] { return closed_; });
+    wake_.wait_for(lock, std::chrono::duration<double>(bounded), [this] { return closed_.load(); });
     if (closed_) throw WindowClosed{};
 }
 
@@ -112,8 +110,9 @@ void WindowConsole::wait_for_key() {
 }
 
 double WindowConsole::clock_seconds_since_midnight() {
-    open_lock();
-    return seconds_since_midnight(std::chrono::system_clock::now());
+    // Read before every draw of the column scan: no lock.
+    if (closed_.load(std::memory_order_acquire)) throw WindowClosed{};
+    return clock_.now();
 }
 
 void WindowConsole::restart_reset() {

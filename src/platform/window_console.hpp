@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/line_input.hpp"
 #include "platform/text_screen.hpp"
@@ -96,7 +98,9 @@ private:
     std::deque<char> keys_;
     std::optional<WindowRequest> request_;
     bool awaiting_input_ = false;
-    bool closed_ = false;
+    // Also read without the lock, by the clock.
+    std::atomic<bool> closed_ = false;
+    TimeOfDayClock clock_;  // program thread only
 };
 
 }  // namespace vortelan

@@ -25,6 +25,18 @@ void ScriptedConsole::delay_seconds(double seconds) {
     window_log_.push_back(entry.str());
 }
 
+double ScriptedConsole::clock_seconds_since_midnight() {
+    constexpr std::int64_t kTicksPerDay = 1'572'480;  // 86400 s of 18.2 ticks
+    ++clock_reads_;
+    if (reads_per_tick_ == 0) return clock_;
+    if (reads_in_tick_ == reads_per_tick_) {
+        tick_ = (tick_ + 1) % kTicksPerDay;
+        reads_in_tick_ = 0;
+    }
+    ++reads_in_tick_;
+    return static_cast<double>(tick_) / 18.2;
+}
+
 void ScriptedConsole::restart_reset() {
     window_log_.emplace_back("restart_reset");
     screen_ = TextScreen();

@@ -42,7 +42,19 @@ public:
     // true) to go on, for answers that depend on the screen.
     void on_out_of_keys(std::function<bool(ScriptedConsole&)> refill) { refill_ = std::move(refill); }
 
-    void set_clock(double seconds) { clock_ = seconds; }
+    void set_clock(double seconds) {
+        clock_ = seconds;
+        reads_per_tick_ = 0;
+    }
+    // A clock that moves on by itself: tick `first_tick` (of 1/18.2 s) for
+    // `reads_per_tick` reads, then the next tick, and so on.
+    void run_clock(std::int64_t first_tick, std::int64_t reads_per_tick) {
+        tick_ = first_tick;
+        reads_per_tick_ = reads_per_tick;
+        reads_in_tick_ = 0;
+    }
+    // Reads of the clock so far: one for every random draw.
+    std::int64_t clock_reads() const { return clock_reads_; }
     // Keeps a copy of the screen at every input (off by default).
     void log_screens(bool on) { log_screens_ = on; }
 
@@ -73,7 +85,7 @@ public:
     std::int64_t read_int64() override;
     std::int16_t read_int16() override;
     void wait_for_key() override;
-    double clock_seconds_since_midnight() override { return clock_; }
+    double clock_seconds_since_midnight() override;
     void restart_reset() override;
 
 private:
@@ -84,6 +96,10 @@ private:
     TextScreen screen_;
     std::deque<char> keys_;
     double clock_ = 0.0;
+    std::int64_t clock_reads_ = 0;
+    std::int64_t tick_ = 0;
+    std::int64_t reads_per_tick_ = 0;  // 0: the clock stands
+    std::int64_t reads_in_tick_ = 0;
     bool log_screens_ = false;
     std::size_t inputs_ = 0;
     std::vector<InputScreen> input_screens_;
