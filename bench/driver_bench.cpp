@@ -23,7 +23,7 @@
 #include "platform/busy_pause.hpp"
 #include "platform/text_screen.hpp"
 #include "records/record_files.hpp"
-#include "random_game.hpp"
+#include "support/random_game.hpp"
 #include "support/temp_folder.hpp"
 #include "support/scripted_console.hpp"
 
@@ -146,7 +146,8 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
     ScriptedConsole console;
     console.set_clock(43210.5);
     RandomGenerator random;
-    DriverContext context{state, console, folder, experience, random};
+    LearningIndexes learning_indexes;
+    DriverContext context{state, console, folder, experience, random, learning_indexes};
     for (std::size_t g = 0; g < games.size(); ++g) {
         reset_game(state);
         set_up_empty_board(state);
@@ -168,7 +169,7 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
                                [&] { score_from_built_in_experience(state, experience, side); });
                     times.time("line_patterns", [&] { score_line_patterns(state, side); });
                     times.time("learning_file_scoring",
-                               [&] { score_from_learning_file(state, folder, side); });
+                               [&] { score_from_learning_file(state, folder, learning_indexes, side); });
                     times.time("bar_and_column_scan", [&] {
                         score_threshold(state, side) = 0.0;
                         column_tried(state, side).fill(0);

@@ -8,7 +8,7 @@
 #include "experience/learning_files.hpp"
 #include "experience/learning_rule.hpp"
 #include "experience/record_line.hpp"
-#include "random_game.hpp"
+#include "support/random_game.hpp"
 #include "support/temp_folder.hpp"
 
 namespace vortelan {
@@ -68,8 +68,9 @@ void BM_ScoreFromLearningFile(benchmark::State& state) {
     folder.append(kXLearningFile, file.bytes);
     GameState game;
     game.board_key = file.scored_key;
+    LearningIndexes indexes;
     for (auto _ : state) {
-        score_from_learning_file_x(game, folder);
+        score_from_learning_file_x(game, folder, indexes);
         benchmark::DoNotOptimize(game.x_move_score);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes.size()));

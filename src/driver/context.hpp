@@ -6,6 +6,7 @@
 #include "board/cells.hpp"
 #include "board/game_state.hpp"
 #include "experience/built_in_experience.hpp"
+#include "experience/learning_index.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/random_draw.hpp"
@@ -19,6 +20,8 @@ struct DriverContext {
     Folder& folder;
     const BuiltInExperience& experience;
     RandomGenerator& random;
+    // What is known of the learning files, kept across moves, games and restarts.
+    LearningIndexes& learning_indexes;
 };
 
 // A draw of 1..n into `random_pick`, the generator reseeded from the clock.
