@@ -70,9 +70,9 @@ void put_learning_files(Folder& folder, const std::array<std::string, 2>& files)
 
 // Start answers for a series of type 2 in match mode at play speed 1; the
 // quit question gets "q", the key wait a key.
-void script_series(ScriptedConsole& console) {
+void script_series(ScriptedConsole& console, int games = kGames) {
     console.answer("");
-    console.answer(std::to_string(kGames));
+    console.answer(std::to_string(games));
     console.answer("1");
     console.answer("2");
     console.answer("");
@@ -249,6 +249,33 @@ void BM_Series(benchmark::State& bench) {
         100.0 * total / (seconds / static_cast<double>(bench.iterations()));
 }
 BENCHMARK(BM_Series)->Arg(0)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A series of 100 games of type 2 at play speed 1 with `records` learning
+// records in each file at its start, against the same series with empty
+// files: the first scored move of each side reads its file whole for its
+// index, every later one only what the games appended.
+void BM_LearnedSeries(benchmark::State& bench) {
+    constexpr int kSeriesGames = 100;
+    const BuiltInExperience experience;
+    const auto files = make_learning_files(static_cast<std::size_t>(bench.range(0)));
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    double seconds = 0.0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        put_learning_files(folder, files);
+        ScriptedConsole console;
+        console.set_clock(43210.5);
+        script_series(console, kSeriesGames);
+        bench.ResumeTiming();
+        const auto start = Clock::now();
+        main_program(console, folder, experience);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    bench.counters["ms_per_game"] =
+        1000.0 * seconds / (kSeriesGames * static_cast<double>(bench.iterations()));
+}
+BENCHMARK(BM_LearnedSeries)->Arg(0)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The pause at the default play speed: a real count, step by step.
 void BM_PlaySpeedDelay(benchmark::State& bench) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <span>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -425,8 +426,13 @@ protected:
 // Reading on from where the records read for good end, and the sample around it.
 constexpr std::uint64_t kMostForGrowth = 2 * 4096;
 
+// A whole file is read twice (to count, then to place), and the sample.
+bool whole_file_read(std::uint64_t read, std::uint64_t size) {
+    return read >= size && read <= 2 * size + std::min<std::uint64_t>(size, 4096);
+}
+
 TEST_F(LearningIndexChanges, UnchangedFileIsNotReadAgain) {
-    EXPECT_EQ(check("first use"), file().size() + 4096);
+    EXPECT_TRUE(whole_file_read(check("first use"), file().size()));
     EXPECT_EQ(check("again"), 0U);
 }
 
@@ -479,9 +485,7 @@ TEST_F(LearningIndexChanges, TruncationReadsTheFileAgain) {
     for (const std::size_t size : {file().size() - 1, file().size() - 78, std::size_t{100}, std::size_t{0}}) {
         file().resize(size);
         SCOPED_TRACE(size);
-        const std::uint64_t read = check("cut");
-        EXPECT_GE(read, size);
-        EXPECT_LE(read, size + std::min<std::size_t>(size, 4096));
+        EXPECT_TRUE(whole_file_read(check("cut"), size));
     }
 }
 
@@ -567,6 +571,72 @@ TEST_F(LearningIndexChanges, ABoardKeyThatIsNoPositionMatchesItsOwnText) {
     const Result got = indexed(folder, indexes, "abc", start);
     EXPECT_EQ(got, fresh(folder, "abc", start));
     EXPECT_EQ(got.scores[static_cast<std::size_t>(*cell_from_name("D3"))], 5.0);
+}
+
+// A file rewritten (same size) while it was read: what a reading that has
+// served `first_bytes` reads next comes from the new content.
+class RewrittenWhileRead final : public Folder {
+public:
+    RewrittenWhileRead(std::string before, std::string after, std::uint64_t first_bytes)
+        : before_(std::move(before)), after_(std::move(after)), left_(first_bytes) {
+        now_.files[kXLearningFile] = after_;
+    }
+    bool exists(std::string_view name) const override { return now_.exists(name); }
+    bool create_empty(std::string_view) override { return false; }
+    bool append(std::string_view, std::string_view) override { return false; }
+    std::optional<std::string> read_all(std::string_view name) const override { return now_.read_all(name); }
+    std::optional<std::uint64_t> size(std::string_view name) const override { return now_.size(name); }
+    bool truncate(std::string_view, std::uint64_t) override { return false; }
+    std::optional<FileStamp> stamp(std::string_view name) const override { return now_.stamp(name); }
+    std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
+        auto before = std::make_unique<MemoryFolder>();
+        before->files[kXLearningFile] = before_;
+        return std::make_unique<Reading>(*this, before->open_for_reading(name), now_.open_for_reading(name));
+    }
+    const MemoryFolder& now() const { return now_; }
+
+private:
+    class Reading final : public ReadableFile {
+    public:
+        Reading(const RewrittenWhileRead& folder, std::unique_ptr<ReadableFile> before,
+                std::unique_ptr<ReadableFile> after)
+            : folder_(folder), before_(std::move(before)), after_(std::move(after)) {}
+        FileStamp stamp() const override { return after_->stamp(); }
+        std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+            if (folder_.left_ == 0) return after_->read_at(offset, into);
+            const auto got = before_->read_at(offset, into.first(std::min<std::size_t>(into.size(), folder_.left_)));
+            if (got) folder_.left_ -= *got;
+            return got;
+        }
+
+    private:
+        const RewrittenWhileRead& folder_;
+        std::unique_ptr<ReadableFile> before_;
+        std::unique_ptr<ReadableFile> after_;
+    };
+
+    std::string before_;
+    std::string after_;
+    mutable std::uint64_t left_;
+    MemoryFolder now_;
+};
+
+TEST(LearningIndex, AFileRewrittenWhileItIsReadIsReadAgain) {
+    Writer writer(11);
+    std::string before;
+    for (int i = 0; i < 300; ++i) before += writer.written();
+    std::string after = before;
+    for (std::size_t at = 1; at < after.size(); at += 3 * 78) after[at] = after[at] == 'X' ? 'O' : 'X';
+    // Changed during the first reading, between the two, and during the second.
+    for (const std::uint64_t first_bytes : {std::uint64_t{100}, before.size(), before.size() + 5000}) {
+        SCOPED_TRACE(first_bytes);
+        RewrittenWhileRead folder(before, after, first_bytes);
+        LearningIndexes indexes(IndexLimits{4096});
+        const CellScores start = uneven_scores(writer.random());
+        for (const std::string& key : writer.keys()) {
+            EXPECT_EQ(indexed(folder, indexes, key, start), fresh(folder.now(), key, start));
+        }
+    }
 }
 
 TEST(LearningIndexes, AnotherFolderStartsAnew) {

@@ -1,6 +1,7 @@
 #include "experience/learning_index.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,11 +15,12 @@ namespace {
 constexpr std::size_t kEntryBytes = 18;
 // The bytes kept on each side of where the settled records end.
 constexpr std::uint64_t kSampleReach = 4096;
-// New entries sorted into the tail at once while a large growth is read.
-constexpr std::size_t kNewEntriesAtOnce = 64 * 1024;
-// A record of the written form takes at least 77 bytes; room for every one
-// of them is made at once, so the array that gets sorted never grows.
-constexpr std::uint64_t kRoomPerBytes = 76;
+// A record that can match a key takes at least 70 bytes: a key of 64, a cell
+// of 2, and four separators.
+constexpr std::uint64_t kShortestEntryRecord = 70;
+// About this many entries share a bucket of keys while the whole file is read.
+constexpr std::uint64_t kEntriesPerBucket = 64;
+constexpr int kMostBucketBits = 15;
 
 // The weight as a whole number up to 1022, or the mark of any other weight.
 unsigned weight_code(double weight, unsigned odd) {
@@ -27,6 +29,37 @@ unsigned weight_code(double weight, unsigned odd) {
         return static_cast<unsigned>(weight);
     }
     return odd;
+}
+
+// The murmur finaliser: a bijection of 64-bit values that spreads every bit.
+constexpr std::uint64_t mix(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xFF51AFD7ED558CCDULL;
+    k ^= k >> 33;
+    k *= 0xC4CEB9FE1A85EC53ULL;
+    k ^= k >> 33;
+    return k;
+}
+
+// Keys are only ever compared, so they are kept in a form whose leading
+// bits are spread evenly (one to one, two Feistel rounds): buckets of keys
+// taken by those bits are of about one size.
+PackedKey spread(const PackedKey& key) {
+    const std::uint64_t left = key.x ^ mix(key.o);
+    return {mix(left), key.o ^ mix(left ^ 0x9E3779B97F4A7C15ULL)};
+}
+
+// By key, and in file order within a key.
+constexpr auto in_file_order_by_key = [](const auto& a, const auto& b) {
+    if (a.key.x != b.key.x) return a.key.x < b.key.x;
+    if (a.key.o != b.key.o) return a.key.o < b.key.o;
+    return a.order < b.order;
+};
+
+// Gives back the memory of a vector or string, not only its contents.
+template <class Container>
+void release(Container& container) {
+    Container().swap(container);
 }
 
 // Reads exactly into.size() bytes from `offset`; false on a failure or a shorter file.
@@ -73,9 +106,10 @@ void KeptRecord::keep(const LearningRecord& record) {
 
 std::optional<LearningRecord> LearningFileIndex::add_weights(Folder& folder, std::string_view name,
                                                              std::string_view board_key, CellScores& scores) {
-    const auto key = pack_key(board_key);
+    const auto packed = pack_key(board_key);
     // Such a key is in no entry, yet a record may hold the same text.
-    if (!key) return stream_weights(folder, name, board_key, scores);
+    if (!packed) return stream_weights(folder, name, board_key, scores);
+    const PackedKey key = spread(*packed);
     switch (bring_up_to_date(folder, name)) {
         case Availability::Missing:
             return std::nullopt;
@@ -90,7 +124,7 @@ std::optional<LearningRecord> LearningFileIndex::add_weights(Folder& folder, std
         const unsigned code = value >> 6u;
         double weight = static_cast<double>(code);
         if (code == kOddWeight) {
-            if (odd == nullptr) odd = &odd_weights_.at(*key);
+            if (odd == nullptr) odd = &odd_weights_.at(key);
             weight = (*odd)[next_odd++];
         }
         scores[value & 63u] += weight;
@@ -99,7 +133,7 @@ std::optional<LearningRecord> LearningFileIndex::add_weights(Folder& folder, std
     std::size_t high = sorted_size_;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (entry_at(middle).key < *key) {
+        if (entry_at(middle).key < key) {
             low = middle + 1;
         } else {
             high = middle;
@@ -107,12 +141,12 @@ std::optional<LearningRecord> LearningFileIndex::add_weights(Folder& folder, std
     }
     for (; low < sorted_size_; ++low) {
         const Entry entry = entry_at(low);
-        if (entry.key != *key) break;
+        if (entry.key != key) break;
         add(entry.value);
     }
-    auto in_tail = std::lower_bound(tail_.begin(), tail_.end(), *key,
+    auto in_tail = std::lower_bound(tail_.begin(), tail_.end(), key,
                                     [](const Entry& entry, const PackedKey& k) { return entry.key < k; });
-    for (; in_tail != tail_.end() && in_tail->key == *key; ++in_tail) add(in_tail->value);
+    for (; in_tail != tail_.end() && in_tail->key == key; ++in_tail) add(in_tail->value);
     if (has_pending_) add_when_keyed(pending_.view(), board_key, scores);
     return last();
 }
@@ -162,7 +196,11 @@ LearningFileIndex::Availability LearningFileIndex::bring_up_to_date(Folder& fold
     // Read only once a change after the reading would show in the stamp.
     const bool changes_show = folder.wait_until_changes_show(stamp);
     try {
-        if (!read_on(*file, stamp)) read_anew(*file, stamp);
+        if (!read_on(*file, stamp) && !read_anew(*file, stamp)) {
+            // Changed between the two readings: this once, the file is read whole.
+            forget();
+            return Availability::Streaming;
+        }
     } catch (const std::bad_alloc&) {
         forget();
         streaming_ = true;
@@ -190,30 +228,78 @@ bool LearningFileIndex::read_on(ReadableFile& file, const FileStamp& stamp) {
     return true;
 }
 
-void LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
+bool LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
     forget();
     known_ = true;
     stamp_ = stamp;
-    new_capacity_ = static_cast<std::size_t>(std::min<std::uint64_t>(stamp.size / kRoomPerBytes + 16, limits_.most_entries));
-    sorted_ = std::make_unique_for_overwrite<std::byte[]>(new_capacity_ * sizeof(NewEntry));
-    first_reading_ = true;
+    // A first reading counts the entries per bucket of keys, so that the
+    // second puts each entry in its place at once, in file order within
+    // its bucket: no copy of them all is sorted.
+    const std::uint64_t most = std::min<std::uint64_t>(stamp.size / kShortestEntryRecord + 1, limits_.most_entries);
+    const int bits = std::clamp(static_cast<int>(std::bit_width(most / kEntriesPerBucket)), 1, kMostBucketBits);
+    bucket_shift_ = 64 - bits;
+    buckets_.assign(std::size_t{1} << bits, Bucket{0, 0});
+    std::size_t entries = 0;
+    {
+        RecordStream stream(file, 0, stamp.size, limits_.piece);
+        LearningRecord record;
+        while (stream.next(record) && stream.settled()) {
+            if (const auto entry = entry_of(record)) {
+                if (++entries > limits_.most_entries) throw std::bad_alloc();
+                ++buckets_[bucket_of(entry->key)].end;
+            }
+        }
+        bytes_read_ += stream.bytes_read();
+    }
+    std::uint32_t start = 0;
+    for (Bucket& bucket : buckets_) {
+        bucket.next = start;
+        start += bucket.end;
+        bucket.end = start;
+    }
+    sorted_capacity_ = entries + entries / 8 + 16;
+    sorted_ = LargeArray(sorted_capacity_ * kEntryBytes);
+    misplaced_ = false;
     read_records(file, stamp.size);
-    sort_first_entries();
+    bool placed = !misplaced_;
+    start = 0;
+    std::vector<NewEntry> scratch;
+    for (const Bucket& bucket : buckets_) {
+        placed = placed && bucket.next == bucket.end;
+        if (placed) sort_bucket(start, bucket.end, scratch);
+        start = bucket.end;
+    }
+    release(buckets_);
+    if (!placed) return false;
+    sorted_size_ = entries;
     keep_sample(file);
+    return true;
 }
 
 void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
     RecordStream stream(file, safe_, to, limits_.piece);
+    // The texts of the last settled record are kept once, not at every record.
+    LearningRecord last;
+    bool last_unkept = false;
+    auto keep_last = [&] {
+        if (last_unkept) last_.keep(last);
+        last_unkept = false;
+    };
+    stream.before_moving(keep_last);
     LearningRecord record;
     while (stream.next(record)) {
         if (stream.settled()) {
             take(record);
+            last = record;
+            last_unkept = true;
             safe_ = stream.offset();
         } else {
+            keep_last();
             pending_.keep(record);
             has_pending_ = true;
         }
     }
+    keep_last();
     bytes_read_ += stream.bytes_read();
     switch (stream.end()) {
         case RecordStream::End::EndOfFileByte:
@@ -231,16 +317,21 @@ void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
     if (stream.came_up_short()) recheck_ = true;
 }
 
+std::optional<LearningFileIndex::Entry> LearningFileIndex::entry_of(const LearningRecord& record) {
+    const auto packed = pack_key(record.key);
+    const auto cell = cell_from_name(record.cell);
+    if (!packed || !cell) return std::nullopt;
+    const unsigned code = weight_code(record.weight, kOddWeight);
+    return Entry{spread(*packed), static_cast<std::uint16_t>(static_cast<unsigned>(*cell) | code << 6u)};
+}
+
 void LearningFileIndex::take(const LearningRecord& record) {
     ++records_;
     total_ = add_rounded(total_, record.count);
-    last_.keep(record);
-    const auto key = pack_key(record.key);
-    const auto cell = cell_from_name(record.cell);
-    if (!key || !cell) return;
-    const unsigned code = weight_code(record.weight, kOddWeight);
-    if (code == kOddWeight) odd_weights_[*key].push_back(record.weight);
-    add_new_entry({*key, static_cast<std::uint16_t>(static_cast<unsigned>(*cell) | code << 6u)});
+    const auto entry = entry_of(record);
+    if (!entry) return;
+    if (entry->value >> 6u == kOddWeight) odd_weights_[entry->key].push_back(record.weight);
+    add_new_entry(*entry);
 }
 
 void LearningFileIndex::forget() {
@@ -253,21 +344,19 @@ void LearningFileIndex::forget() {
     safe_ = 0;
     records_ = 0;
     total_ = 0;
-    last_ = {};
+    last_ = KeptRecord{};
     has_pending_ = false;
-    pending_ = {};
+    pending_ = KeptRecord{};
     sample_from_ = 0;
-    sample_ = {};
+    release(sample_);
     sorted_.reset();
     sorted_size_ = 0;
     sorted_capacity_ = 0;
-    tail_ = {};
-    first_reading_ = false;
-    new_size_ = 0;
-    new_capacity_ = 0;
-    new_entries_ = {};
+    release(tail_);
+    release(new_entries_);
+    release(buckets_);
     odd_weights_.clear();
-    streamed_last_ = {};
+    streamed_last_ = KeptRecord{};
 }
 
 // ---------------------------------------------------------------- entries
@@ -297,66 +386,59 @@ void LearningFileIndex::put_entry(std::size_t i, const Entry& entry) {
 }
 
 void LearningFileIndex::add_new_entry(const Entry& entry) {
-    if (!first_reading_) {
-        if (sorted_size_ + tail_.size() + new_entries_.size() >= limits_.most_entries) throw std::bad_alloc();
-        new_entries_.push_back({entry.key, static_cast<std::uint32_t>(new_entries_.size()), entry.value});
-        if (new_entries_.size() == kNewEntriesAtOnce) sort_new_entries();
+    if (!buckets_.empty()) {
+        Bucket& bucket = buckets_[bucket_of(entry.key)];
+        if (bucket.next == bucket.end) {
+            misplaced_ = true;
+            return;
+        }
+        put_entry(bucket.next++, entry);
         return;
     }
-    if (new_size_ == new_capacity_) {
-        // Only a file denser than the written form gets here.
-        if (new_size_ >= limits_.most_entries) throw std::bad_alloc();
-        const std::size_t capacity = std::min(new_capacity_ + new_capacity_ / 2 + 16, limits_.most_entries);
-        auto bigger = std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(NewEntry));
-        std::memcpy(bigger.get(), sorted_.get(), new_size_ * sizeof(NewEntry));
-        sorted_ = std::move(bigger);
-        new_capacity_ = capacity;
-    }
-    NewEntry* entries = std::launder(reinterpret_cast<NewEntry*>(sorted_.get()));
-    entries[new_size_] = {entry.key, static_cast<std::uint32_t>(new_size_), entry.value};
-    ++new_size_;
+    if (sorted_size_ + tail_.size() + new_entries_.size() >= limits_.most_entries) throw std::bad_alloc();
+    new_entries_.push_back({entry.key, static_cast<std::uint32_t>(new_entries_.size()), entry.value});
+    // A file that grew by much at once is taken in steps.
+    if (new_entries_.size() >= longest_tail()) sort_new_entries();
 }
 
-namespace {
-
-template <class NewEntry>
-bool in_file_order_by_key(const NewEntry& a, const NewEntry& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return a.order < b.order;
-}
-
-}  // namespace
-
-void LearningFileIndex::sort_first_entries() {
-    NewEntry* entries = std::launder(reinterpret_cast<NewEntry*>(sorted_.get()));
-    std::sort(entries, entries + new_size_, in_file_order_by_key<NewEntry>);
-    // The order is spent: the same bytes now hold the entries closer together.
-    for (std::size_t i = 0; i < new_size_; ++i) {
-        const NewEntry entry = entries[i];
-        put_entry(i, {entry.key, entry.value});
+void LearningFileIndex::sort_bucket(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch) {
+    // Stable: the entries of a bucket are in file order.
+    if (end - first <= 16) {
+        for (std::size_t i = first + 1; i < end; ++i) {
+            const Entry entry = entry_at(i);
+            std::size_t j = i;
+            for (; j > first && entry.key < entry_at(j - 1).key; --j) put_entry(j, entry_at(j - 1));
+            put_entry(j, entry);
+        }
+        return;
     }
-    sorted_size_ = new_size_;
-    sorted_capacity_ = new_capacity_ * sizeof(NewEntry) / kEntryBytes;
-    first_reading_ = false;
-    new_size_ = 0;
-    new_capacity_ = 0;
+    scratch.clear();
+    for (std::size_t i = first; i < end; ++i) {
+        const Entry entry = entry_at(i);
+        scratch.push_back({entry.key, static_cast<std::uint32_t>(i - first), entry.value});
+    }
+    std::sort(scratch.begin(), scratch.end(), in_file_order_by_key);
+    for (std::size_t i = first; i < end; ++i) put_entry(i, {scratch[i - first].key, scratch[i - first].value});
 }
 
 void LearningFileIndex::sort_new_entries() {
     if (new_entries_.empty()) return;
-    std::sort(new_entries_.begin(), new_entries_.end(), in_file_order_by_key<NewEntry>);
-    std::vector<Entry> merged;
-    merged.reserve(tail_.size() + new_entries_.size());
-    auto old = tail_.begin();
-    for (const NewEntry& entry : new_entries_) {
-        // Equal keys: the tail's entries came first in the file.
-        for (; old != tail_.end() && !(entry.key < old->key); ++old) merged.push_back(*old);
-        merged.push_back({entry.key, entry.value});
+    std::sort(new_entries_.begin(), new_entries_.end(), in_file_order_by_key);
+    // Into the tail from the back, its room kept from one reading to the
+    // next; on equal keys the tail's entries came first in the file.
+    std::size_t i = tail_.size();
+    std::size_t j = new_entries_.size();
+    tail_.resize(i + j);
+    for (std::size_t k = tail_.size(); j > 0;) {
+        if (i > 0 && new_entries_[j - 1].key < tail_[i - 1].key) {
+            tail_[--k] = tail_[--i];
+        } else {
+            --j;
+            tail_[--k] = {new_entries_[j].key, new_entries_[j].value};
+        }
     }
-    merged.insert(merged.end(), old, tail_.end());
-    tail_ = std::move(merged);
-    new_entries_ = {};
-    if (tail_.size() > std::max(limits_.shortest_tail, sorted_size_ / 32)) merge_tail();
+    new_entries_.clear();
+    if (tail_.size() > longest_tail()) merge_tail();
 }
 
 void LearningFileIndex::merge_tail() {
@@ -374,8 +456,9 @@ void LearningFileIndex::merge_tail() {
             }
         }
     } else {
-        const std::size_t capacity = size + size / 4 + 16;
-        auto bigger = std::make_unique_for_overwrite<std::byte[]>(capacity * kEntryBytes);
+        // A small step, as the old array and the new one are held at once.
+        const std::size_t capacity = size + size / 8 + 16;
+        LargeArray bigger(capacity * kEntryBytes);
         std::size_t i = 0;
         std::size_t j = 0;
         for (std::size_t k = 0; k < size; ++k) {
@@ -387,8 +470,10 @@ void LearningFileIndex::merge_tail() {
         sorted_capacity_ = capacity;
     }
     sorted_size_ = size;
-    tail_ = {};
+    tail_.clear();
 }
+
+std::size_t LearningFileIndex::longest_tail() const { return std::max(limits_.shortest_tail, sorted_size_ / 32); }
 
 // ---------------------------------------------------------------- sample
 

@@ -16,6 +16,7 @@
 #include "experience/record_line.hpp"
 #include "experience/record_stream.hpp"
 #include "platform/files.hpp"
+#include "platform/large_array.hpp"
 
 namespace vortelan {
 
@@ -50,7 +51,7 @@ struct IndexLimits {
     std::size_t most_entries = 0xFFFF'FFFF;
     // Records read since the last sort are kept apart up to this many, or
     // 1/32 of the sorted ones when that is more.
-    std::size_t shortest_tail = 4096;
+    std::size_t shortest_tail = 1024;
 };
 
 class LearningFileIndex {
@@ -87,7 +88,7 @@ private:
     enum class Availability : std::uint8_t { Missing, Indexed, Streaming };
 
     // A record that can match a board key, 18 bytes in the sorted array:
-    // 2 bits a cell, then the cell (6 bits) and the weight (10 bits: a whole
+    // the key, then the cell (6 bits) and the weight (10 bits: a whole
     // number up to 1022, or kOddWeight for any other, kept apart).
     static constexpr unsigned kOddWeight = 1023;
     struct Entry {
@@ -102,13 +103,16 @@ private:
 
     Availability bring_up_to_date(Folder& folder, std::string_view name);
     bool read_on(ReadableFile& file, const FileStamp& stamp);
-    void read_anew(ReadableFile& file, const FileStamp& stamp);
+    bool read_anew(ReadableFile& file, const FileStamp& stamp);
     void read_records(ReadableFile& file, std::uint64_t to);
+    static std::optional<Entry> entry_of(const LearningRecord& record);
     void take(const LearningRecord& record);
     void add_new_entry(const Entry& entry);
-    void sort_first_entries();
+    std::size_t bucket_of(const PackedKey& key) const { return static_cast<std::size_t>(key.x >> bucket_shift_); }
+    void sort_bucket(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch);
     void sort_new_entries();
     void merge_tail();
+    std::size_t longest_tail() const;
     void keep_sample(ReadableFile& file);
     bool sample_unchanged(ReadableFile& file);
 
@@ -146,14 +150,20 @@ private:
 
     // The records that can match a key, by key and in file order within a
     // key: a long sorted array, and the records read since in a short one.
-    std::unique_ptr<std::byte[]> sorted_;
+    LargeArray sorted_;
     std::size_t sorted_size_ = 0;
     std::size_t sorted_capacity_ = 0;
     std::vector<Entry> tail_;
-    bool first_reading_ = false;  // new entries go straight into `sorted_`
-    std::size_t new_size_ = 0;
-    std::size_t new_capacity_ = 0;  // of `sorted_`, in new entries, while it holds them
     std::vector<NewEntry> new_entries_;
+    // While the whole file is read: each bucket of keys' place in `sorted_`,
+    // counted in a first reading.
+    struct Bucket {
+        std::uint32_t next;  // where its next entry goes
+        std::uint32_t end;
+    };
+    int bucket_shift_ = 63;
+    std::vector<Bucket> buckets_;
+    bool misplaced_ = false;  // the second reading found other records than the first
     std::map<PackedKey, std::vector<double>> odd_weights_;  // per key, in file order
 
     KeptRecord streamed_last_;

@@ -63,6 +63,7 @@ bool RecordStream::next(LearningRecord& record) {
 }
 
 void RecordStream::read_on() {
+    if (before_moving_) before_moving_();
     const std::size_t kept = size_ - pos_;
     if (capacity_ == 0 || (pos_ == 0 && size_ == capacity_) || (capacity_ > piece_ && kept <= piece_ / 2)) {
         // First piece, a record longer than the buffer, or back to one piece after one.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "experience/record_line.hpp"
@@ -29,8 +30,10 @@ public:
     // Reads from `from`, where a record begins, up to `to`, taken as the end of the file.
     RecordStream(ReadableFile& file, std::uint64_t from, std::uint64_t to, std::size_t piece = kPiece);
 
-    // The next record, its texts valid until the next call; false once the reading has ended.
+    // The next record, its texts valid until the buffer moves; false once the reading has ended.
     bool next(LearningRecord& record);
+    // Called before the buffer moves, which leaves the texts of the records read so far stale.
+    void before_moving(std::function<void()> call) { before_moving_ = std::move(call); }
 
     // Whether the record just read, or the end of the reading, would be the
     // same with more bytes after `to`.
@@ -48,6 +51,7 @@ private:
     void fill();
 
     ReadableFile& file_;
+    std::function<void()> before_moving_;
     std::uint64_t to_;
     std::size_t piece_;
     std::unique_ptr<char[]> buffer_;
