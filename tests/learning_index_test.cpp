@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <span>
 #include <filesystem>
 #include <fstream>
@@ -101,17 +103,18 @@ Result fresh(const MemoryFolder& folder, std::string_view board_key, const CellS
     return result;
 }
 
-const std::string kNoRecord = "(no record)";
+// No record reads as NaN, so a weight of NaN tells that none was read.
+constexpr double kNoRecord = std::numeric_limits<double>::quiet_NaN();
 
 Result indexed(Folder& folder, LearningIndexes& indexes, std::string_view board_key, const CellScores& start) {
     GameState state;
     state.board_key = std::string(board_key);
     state.x_move_score = start;
-    state.x_learn_in_key = kNoRecord;
+    state.x_learn_in_weight = kNoRecord;
     score_from_learning_file_x(state, folder, indexes);
     Result result;
     result.scores = state.x_move_score;
-    if (state.x_learn_in_key != kNoRecord) {
+    if (!std::isnan(state.x_learn_in_weight)) {
         result.last = Seen{state.x_learn_in_key, state.x_learn_in_cell, state.x_learn_in_weight,
                            state.x_learn_in_count};
     }
@@ -343,6 +346,11 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
                     const std::size_t n = std::min(other.size(), file().size() - at);
                     file().replace(at, n, other.substr(0, n));
                 }
+                // Growth is told from a rewrite by the bytes around the end of the old file.
+                if (writer.pick(2) == 0 && file().size() < 4000) {
+                    what += ", then lines appended";
+                    file() += writer.lines(1 + writer.pick(5), 3);
+                }
                 break;
             case 8:
                 what = "rewritten";
@@ -423,12 +431,14 @@ protected:
     LearningIndexes indexes{IndexLimits{4096}};
 };
 
-// Reading on from where the records read for good end, and the sample around it.
-constexpr std::uint64_t kMostForGrowth = 2 * 4096;
+// The sample: the bytes before where the records read for good end, and the one there.
+constexpr std::uint64_t kSample = 4096 + 1;
+// Reading on from there: the sample is read to compare, then kept anew.
+constexpr std::uint64_t kMostForGrowth = 2 * kSample;
 
 // A whole file is read twice (to count, then to place), and the sample.
 bool whole_file_read(std::uint64_t read, std::uint64_t size) {
-    return read >= size && read <= 2 * size + std::min<std::uint64_t>(size, 4096);
+    return read >= size && read <= 2 * size + std::min<std::uint64_t>(size, kSample);
 }
 
 TEST_F(LearningIndexChanges, UnchangedFileIsNotReadAgain) {
@@ -462,6 +472,16 @@ TEST_F(LearningIndexChanges, TornForeignAppendCountsOnceWhole) {
         file() += line.substr(cut);
         EXPECT_LE(check("completed"), line.size() + kMostForGrowth);
     }
+}
+
+TEST_F(LearningIndexChanges, TheByteAfterTheLastRecordIsPartOfIt) {
+    // The record ends in LF; the byte after it, which its reading looked at
+    // (LF CR is one line end), becomes CR while the file grows.
+    file() += "k,c,1,1\n\"";
+    check("LF then a quote");
+    file()[file().size() - 1] = '\r';
+    file() += writer.written();
+    check("LF CR, and a line more");
 }
 
 TEST_F(LearningIndexChanges, ALastRecordThatEndsTheFileIsReadAgainAsItGrows) {

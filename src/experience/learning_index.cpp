@@ -478,9 +478,11 @@ std::size_t LearningFileIndex::longest_tail() const { return std::max(limits_.sh
 // ---------------------------------------------------------------- sample
 
 void LearningFileIndex::keep_sample(ReadableFile& file) {
-    // Growth is read on from `safe_`; a stop for good rests on what follows it too.
+    // Growth is read on from `safe_`, but the last record before it may have
+    // looked at the byte there (a line end after LF, say); a stop for good
+    // rests on what follows it too.
     const std::uint64_t from = safe_ > kSampleReach ? safe_ - kSampleReach : 0;
-    const std::uint64_t to = closed_ ? std::min(stamp_.size, safe_ + kSampleReach) : std::min(stamp_.size, safe_);
+    const std::uint64_t to = std::min(stamp_.size, safe_ + (closed_ ? kSampleReach : 1));
     sample_from_ = from;
     sample_.assign(static_cast<std::size_t>(to - from), '\0');
     bytes_read_ += sample_.size();
