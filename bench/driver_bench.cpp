@@ -25,7 +25,7 @@
 #include "platform/text_screen.hpp"
 #include "platform/window_console.hpp"
 #include "records/record_files.hpp"
-#include "random_game.hpp"
+#include "support/random_game.hpp"
 #include "support/temp_folder.hpp"
 #include "support/scripted_console.hpp"
 
@@ -72,9 +72,9 @@ void put_learning_files(Folder& folder, const std::array<std::string, 2>& files)
 
 // Start answers for a series of type 2 in match mode at play speed 1; the
 // quit question gets "q", the key wait a key.
-void script_series(ScriptedConsole& console) {
+void script_series(ScriptedConsole& console, int games = kGames) {
     console.answer("");
-    console.answer(std::to_string(kGames));
+    console.answer(std::to_string(games));
     console.answer("1");
     console.answer("2");
     console.answer("");
@@ -148,7 +148,8 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
     ScriptedConsole console;
     console.set_clock(43210.5);
     RandomGenerator random;
-    DriverContext context{state, console, folder, experience, random};
+    LearningIndexes learning_indexes;
+    DriverContext context{state, console, folder, experience, random, learning_indexes};
     for (std::size_t g = 0; g < games.size(); ++g) {
         reset_game(state);
         set_up_empty_board(state);
@@ -170,7 +171,7 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
                                [&] { score_from_built_in_experience(state, experience, side); });
                     times.time("line_patterns", [&] { score_line_patterns(state, side); });
                     times.time("learning_file_scoring",
-                               [&] { score_from_learning_file(state, folder, side); });
+                               [&] { score_from_learning_file(state, folder, learning_indexes, side); });
                     times.time("bar_and_column_scan", [&] {
                         score_threshold(state, side) = 0.0;
                         column_tried(state, side).fill(0);
@@ -268,7 +269,8 @@ void BM_ExactBarFalls(benchmark::State& bench) {
     Console& console = bench.range(0) == 0 ? static_cast<Console&>(scripted) : window;
     GameState state;
     RandomGenerator random;
-    DriverContext context{state, console, folder, experience, random};
+    LearningIndexes learning_indexes;
+    DriverContext context{state, console, folder, experience, random, learning_indexes};
     reset_game(state);
     set_up_empty_board(state);
     state.board_cell[static_cast<std::size_t>(*cell_from_name("D1"))] = "X";
@@ -305,6 +307,33 @@ void BM_ClockRead(benchmark::State& bench) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_ClockRead)->Arg(0)->Arg(1);
+
+// A series of 100 games of type 2 at play speed 1 with `records` learning
+// records in each file at its start, against the same series with empty
+// files: the first scored move of each side reads its file whole for its
+// index, every later one only what the games appended.
+void BM_LearnedSeries(benchmark::State& bench) {
+    constexpr int kSeriesGames = 100;
+    const BuiltInExperience experience;
+    const auto files = make_learning_files(static_cast<std::size_t>(bench.range(0)));
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    double seconds = 0.0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        put_learning_files(folder, files);
+        ScriptedConsole console;
+        console.set_clock(43210.5);
+        script_series(console, kSeriesGames);
+        bench.ResumeTiming();
+        const auto start = Clock::now();
+        main_program(console, folder, experience);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    bench.counters["ms_per_game"] =
+        1000.0 * seconds / (kSeriesGames * static_cast<double>(bench.iterations()));
+}
+BENCHMARK(BM_LearnedSeries)->Arg(0)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The pause at the default play speed: a real count, step by step.
 void BM_PlaySpeedDelay(benchmark::State& bench) {

@@ -9,7 +9,7 @@
 #include "experience/learning_files.hpp"
 #include "experience/learning_rule.hpp"
 #include "experience/record_line.hpp"
-#include "random_game.hpp"
+#include "support/random_game.hpp"
 #include "support/temp_folder.hpp"
 
 namespace vortelan {

@@ -4,17 +4,22 @@ find_program(VORTELAN_CLANGXX NAMES clang++ PATHS /usr/bin)
 if(VORTELAN_CLANGXX)
   set(learning_fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz)
   set(learning_fuzz_bin ${CMAKE_CURRENT_BINARY_DIR}/fuzz/learning_file_fuzzer)
+  # The reader, the index, and the folders it reads through.
+  set(learning_fuzz_sources)
+  foreach(unit experience/record_line experience/record_stream experience/learning_index
+          experience/learning_files platform/files platform/file_times platform/large_array)
+    list(APPEND learning_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${unit}.cpp)
+  endforeach()
+  file(GLOB learning_fuzz_headers ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/*.hpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/files.hpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/memory_folder.hpp)
   add_custom_command(
     OUTPUT ${learning_fuzz_bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fuzz
     COMMAND ${VORTELAN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-            -I${CMAKE_CURRENT_SOURCE_DIR}/src
-            ${learning_fuzz_dir}/learning_file_fuzz.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/record_line.cpp
+            -I${CMAKE_CURRENT_SOURCE_DIR}/src -I${CMAKE_CURRENT_SOURCE_DIR}/tests
+            ${learning_fuzz_dir}/learning_file_fuzz.cpp ${learning_fuzz_sources}
             -o ${learning_fuzz_bin}
-    DEPENDS ${learning_fuzz_dir}/learning_file_fuzz.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/record_line.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/record_line.hpp
+    DEPENDS ${learning_fuzz_dir}/learning_file_fuzz.cpp ${learning_fuzz_sources} ${learning_fuzz_headers}
     COMMENT "Building the learning-file fuzzer with clang"
     VERBATIM)
   add_custom_target(learning_file_fuzzer ALL DEPENDS ${learning_fuzz_bin})

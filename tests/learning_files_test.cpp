@@ -499,12 +499,13 @@ TEST(LearningFiles, AFifoUnderTheNameIsMissing) {
     TempFolder temp;
     ASSERT_EQ(::mkfifo((temp.path() / kXLearningFile).c_str(), 0644), 0);
     DiskFolder folder(temp.path());
+    LearningIndexes indexes;
     GameState state = ten_record_game();
     state.x_move_score.fill(1.0);
-    score_from_learning_file_x(state, folder);
+    score_from_learning_file_x(state, folder, indexes);
     for (const double score : state.x_move_score) EXPECT_EQ(score, 1.0);
     state.learned_total = 5;
-    count_learned_records_x(state, folder);
+    count_learned_records_x(state, folder, indexes);
     EXPECT_EQ(state.learned_total, 0);
     learn_x_win_for_x(state, folder);
     learn_o_win_for_x(state, folder);
@@ -553,7 +554,7 @@ protected:
     CellScores added_by(const std::string& bytes) {
         folder.files[kXLearningFile] = bytes;
         state.x_move_score.fill(1.0);
-        score_from_learning_file_x(state, folder);
+        score_from_learning_file_x(state, folder, indexes);
         CellScores added = state.x_move_score;
         for (double& score : added) score -= 1.0;
         return added;
@@ -569,6 +570,7 @@ protected:
     const std::string other = position({"D1"}, {"E1"});
     GameState state;
     MemoryFolder folder;
+    LearningIndexes indexes;
 };
 
 TEST_F(ScoreFromLearningFile, MatchingRecordsAddTheirWeights) {
@@ -624,11 +626,11 @@ TEST_F(ScoreFromLearningFile, KeepsTheLastRecordRead) {
 
 TEST_F(ScoreFromLearningFile, EachSideReadsOnlyItsOwnFile) {
     folder.files[kXLearningFile] = text_line(board, "D3", 5);
-    score_from_learning_file_o(state, folder);
+    score_from_learning_file_o(state, folder, indexes);
     EXPECT_EQ(state.o_learning_file_name, "VRTLNB8X8DATA2.TXT");
     for (const double score : state.o_move_score) EXPECT_EQ(score, 1.0);
     folder.files[kOLearningFile] = text_line(board, "C1", 6);
-    score_from_learning_file_o(state, folder);
+    score_from_learning_file_o(state, folder, indexes);
     EXPECT_EQ(state.o_move_score[16], 7.0);
     EXPECT_EQ(state.o_learn_in_cell, "C1");
     for (const double score : state.x_move_score) EXPECT_EQ(score, 1.0);
@@ -637,10 +639,10 @@ TEST_F(ScoreFromLearningFile, EachSideReadsOnlyItsOwnFile) {
 TEST_F(ScoreFromLearningFile, NoFileOrAFolderOfThatName) {
     TempFolder temp;
     DiskFolder disk(temp.path());
-    score_from_learning_file_x(state, disk);
+    score_from_learning_file_x(state, disk, indexes);
     EXPECT_FALSE(std::filesystem::exists(temp.path() / kXLearningFile));
     std::filesystem::create_directory(temp.path() / kXLearningFile);
-    score_from_learning_file_x(state, disk);
+    score_from_learning_file_x(state, disk, indexes);
     for (const double score : state.x_move_score) EXPECT_EQ(score, 1.0);
     EXPECT_EQ(state.x_learn_in_key, "");
 }
@@ -648,10 +650,10 @@ TEST_F(ScoreFromLearningFile, NoFileOrAFolderOfThatName) {
 TEST_F(ScoreFromLearningFile, AFileThatCannotBeReadHoldsNoRecords) {
     folder.files[kXLearningFile] = text_line(board, "D3", 5);
     folder.reads_fail = true;
-    score_from_learning_file_x(state, folder);
+    score_from_learning_file_x(state, folder, indexes);
     for (const double score : state.x_move_score) EXPECT_EQ(score, 1.0);
     state.learned_total = 5;
-    count_learned_records_x(state, folder);
+    count_learned_records_x(state, folder, indexes);
     EXPECT_EQ(state.learned_total, 0);
 }
 
@@ -703,8 +705,9 @@ TEST(CountLearnedRecords, SumsTheCountsRoundingEachTime) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         GameState state;
         MemoryFolder folder;
+        LearningIndexes indexes;
         folder.files[kXLearningFile] = c.bytes;
-        count_learned_records_x(state, folder);
+        count_learned_records_x(state, folder, indexes);
         EXPECT_EQ(state.learned_total, c.total);
     }
 }
@@ -712,16 +715,17 @@ TEST(CountLearnedRecords, SumsTheCountsRoundingEachTime) {
 TEST(CountLearnedRecords, TheSecondCountStands) {
     GameState state;
     MemoryFolder folder;
-    count_learned_records_x(state, folder);
-    count_learned_records_o(state, folder);
+    LearningIndexes indexes;
+    count_learned_records_x(state, folder, indexes);
+    count_learned_records_o(state, folder, indexes);
     EXPECT_EQ(state.learned_total, 0);
     EXPECT_FALSE(folder.exists(kXLearningFile));
 
     GameState game = played(all_cells(), 'O');
     learn_x_win_for_x(game, folder);
-    count_learned_records_x(state, folder);
+    count_learned_records_x(state, folder, indexes);
     EXPECT_EQ(state.learned_total, 94);
-    count_learned_records_o(state, folder);
+    count_learned_records_o(state, folder, indexes);
     EXPECT_EQ(state.learned_total, 0);
 
     std::string ten;
@@ -730,9 +734,9 @@ TEST(CountLearnedRecords, TheSecondCountStands) {
     for (int i = 0; i < 7; ++i) seven += text_line(std::string(64, 'X'), "B1", i + 1);
     folder.files[kXLearningFile] = ten;
     folder.files[kOLearningFile] = seven;
-    count_learned_records_x(state, folder);
+    count_learned_records_x(state, folder, indexes);
     EXPECT_EQ(state.x_learn_in_weight, 10);
-    count_learned_records_o(state, folder);
+    count_learned_records_o(state, folder, indexes);
     EXPECT_EQ(state.learned_total, 7);
     EXPECT_EQ(state.o_learn_in_key, std::string(64, 'X'));
     EXPECT_EQ(state.o_learning_file_name, "VRTLNB8X8DATA2.TXT");
@@ -747,8 +751,9 @@ TEST(CountLearnedRecords, ClearsTheRecordValuesFirst) {
     state.x_learn_in_count = 4;
     state.learned_total = 99;
     MemoryFolder folder;
+    LearningIndexes indexes;
     folder.files[kXLearningFile] = "\x1a";
-    count_learned_records_x(state, folder);
+    count_learned_records_x(state, folder, indexes);
     EXPECT_EQ(state.x_learn_in_key, "");
     EXPECT_EQ(state.x_learn_in_cell, "");
     EXPECT_EQ(state.x_learn_in_weight, 0);

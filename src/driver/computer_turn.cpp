@@ -43,7 +43,7 @@ void evaluation_chain(DriverContext& context, Side side) {
     add_column_bonus(state, side);
     score_from_built_in_experience(state, context.experience, side);
     score_line_patterns(state, side);
-    score_from_learning_file(state, context.folder, side);
+    score_from_learning_file(state, context.folder, context.learning_indexes, side);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "board/make_move.hpp"
 #include "driver/computer_choice.hpp"
 #include "experience/built_in_experience.hpp"
+#include "experience/learning_index.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/random_draw.hpp"
@@ -22,6 +23,8 @@ struct DriverContext {
     Folder& folder;
     const BuiltInExperience& experience;
     RandomGenerator& random;
+    // What is known of the learning files, kept across moves, games and restarts.
+    LearningIndexes& learning_indexes;
     ColumnScan column_scan{};  // of the scored choice under way
 };
 

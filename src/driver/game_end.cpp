@@ -37,8 +37,8 @@ Section game_end(DriverContext& context) {
 Section series_end(DriverContext& context) {
     GameState& state = context.state;
     Screen& screen = context.console;
-    count_learned_records_x(state, context.folder);
-    count_learned_records_o(state, context.folder);
+    count_learned_records_x(state, context.folder, context.learning_indexes);
+    count_learned_records_o(state, context.folder, context.learning_indexes);
 
     screen.print_item("          WINS(O) =");
     print_number_item(screen, state.o_wins);

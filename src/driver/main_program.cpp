@@ -71,7 +71,8 @@ void run_sections(DriverContext& context, Section first) {
 void main_program(Console& console, Folder& folder, const BuiltInExperience& experience) {
     auto state = std::make_unique<GameState>();
     RandomGenerator random;
-    DriverContext context{*state, console, folder, experience, random};
+    LearningIndexes learning_indexes;
+    DriverContext context{*state, console, folder, experience, random, learning_indexes};
     run_sections(context, Section::TitleScreen);
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <string>
 #include <utility>
 
 #include "board/side_tables.hpp"
 #include "experience/learning_rule.hpp"
+#include "experience/packed_key.hpp"
 
 namespace vortelan {
 
@@ -41,51 +41,6 @@ bool has_four(Bits marks) {
         if (pairs & (pairs >> (2 * step)) & starts) return true;
     }
     return false;
-}
-
-struct PackedKey {
-    Bits x = 0;
-    Bits o = 0;
-};
-
-// 0x80 in every byte of v that is zero, 0 in the others.
-constexpr Bits zero_bytes(Bits v) {
-    constexpr Bits kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((v & kLow7) + kLow7) | v | kLow7);
-}
-
-// The 0x80 bits of the eight bytes, byte i to bit i.
-constexpr Bits gather_bytes(Bits high_bits) { return ((high_bits >> 7) * 0x0102040810204080ULL) >> 56; }
-
-constexpr Bits repeated(char c) { return 0x0101010101010101ULL * static_cast<unsigned char>(c); }
-
-// Nothing for a text that is no position key: such a key matches no record.
-// Eight cells at a time, as this runs at every scored move.
-std::optional<PackedKey> pack_key(std::string_view key) {
-    if (key.size() != kCells) return std::nullopt;
-    PackedKey packed;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (int chunk = 0; chunk < kCells / 8; ++chunk) {
-            Bits v = 0;
-            std::memcpy(&v, key.data() + 8 * chunk, 8);
-            const Bits x = zero_bytes(v ^ repeated('X')), o = zero_bytes(v ^ repeated('O'));
-            if ((x | o | zero_bytes(v ^ repeated('#'))) != repeated(static_cast<char>(0x80))) return std::nullopt;
-            packed.x |= gather_bytes(x) << (8 * chunk);
-            packed.o |= gather_bytes(o) << (8 * chunk);
-        }
-        return packed;
-    }
-    for (int k = 0; k < kCells; ++k) {
-        const char c = key[static_cast<std::size_t>(k)];
-        if (c == 'X') {
-            packed.x |= Bits{1} << k;
-        } else if (c == 'O') {
-            packed.o |= Bits{1} << k;
-        } else if (c != '#') {
-            return std::nullopt;
-        }
-    }
-    return packed;
 }
 
 std::size_t slot_hash(Bits x, Bits o, int shift) {

@@ -51,17 +51,6 @@ void keep_last_record(GameState& state, const SideFile& file, const LearningReco
     state.*file.in_count = record.count;
 }
 
-// The nearest whole number to total + count (halves to even), held within
-// the 64-bit range.
-std::int64_t add_rounded(std::int64_t total, double count) {
-    const double sum = std::nearbyint(static_cast<double>(total) + count);
-    if (std::isnan(sum)) return total;
-    constexpr double kTwoToThe63 = 9223372036854775808.0;
-    if (sum >= kTwoToThe63) return std::numeric_limits<std::int64_t>::max();
-    if (sum < -kTwoToThe63) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(sum);
-}
-
 // The bytes at the end of a file, read in pieces of fixed size, so the
 // repair before an append costs the same however much the file holds.
 class FileEnd {
@@ -265,41 +254,29 @@ bool end_file_at_line_end(Folder& folder, std::string_view name) {
 
 std::optional<LearningRecord> add_learned_weights(std::string_view file, std::string_view board_key,
                                                   CellScores& scores, ReadPath path) {
-    const bool key_of_64 = board_key.size() == 64;
-    const ReadOutcome outcome = read_records(file, path, [&](const LearningRecord& record) {
-        const bool match = key_of_64 && record.key.size() == 64
-                               ? same_key(record.key.data(), board_key.data())
-                               : record.key == board_key;
-        if (match) {
-            if (const auto cell = cell_from_name(record.cell))
-                scores[static_cast<std::size_t>(*cell)] += record.weight;
-        }
-    });
+    const ReadOutcome outcome = read_records(
+        file, path, [&](const LearningRecord& record) { add_when_keyed(record, board_key, scores); });
     if (outcome.records == 0) return std::nullopt;
     return outcome.last;
 }
 
-void score_from_learning_file(GameState& state, Folder& folder, Side side) {
+void score_from_learning_file(GameState& state, Folder& folder, LearningIndexes& indexes, Side side) {
     const SideFile file = side_file(side);
     state.*file.name_value = file.name;
-    const auto bytes = folder.read_view(file.name);
-    if (!bytes) return;
-    if (const auto last = add_learned_weights(*bytes, state.board_key, state.*file.scores)) {
+    LearningFileIndex& index = indexes.of(side, folder);
+    if (const auto last = index.add_weights(folder, file.name, state.board_key, state.*file.scores)) {
         keep_last_record(state, file, *last);
     }
 }
 
-void count_learned_records(GameState& state, Folder& folder, Side side) {
+void count_learned_records(GameState& state, Folder& folder, LearningIndexes& indexes, Side side) {
     const SideFile file = side_file(side);
     keep_last_record(state, file, LearningRecord{});
     state.learned_total = 0;
     state.*file.name_value = file.name;
-    const auto bytes = folder.read_view(file.name);
-    if (!bytes) return;
-    const ReadOutcome outcome = read_records(*bytes, ReadPath::Fast, [&](const LearningRecord& record) {
-        state.learned_total = add_rounded(state.learned_total, record.count);
-    });
-    if (outcome.records > 0) keep_last_record(state, file, outcome.last);
+    const LearningFileIndex::Count count = indexes.of(side, folder).count(folder, file.name);
+    state.learned_total = count.total;
+    if (count.last) keep_last_record(state, file, *count.last);
 }
 
 void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {

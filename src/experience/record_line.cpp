@@ -35,8 +35,15 @@ public:
     Cursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
 
     // The next byte, or -1 at the end of the file.
-    int peek() const { return at_end_of_file(bytes_, pos_) ? -1 : static_cast<unsigned char>(bytes_[pos_]); }
-    bool at_end() const { return at_end_of_file(bytes_, pos_); }
+    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(bytes_[pos_]); }
+    bool at_end() const {
+        if (pos_ < bytes_.size()) return bytes_[pos_] == kEndOfFileByte;
+        met_last_byte_ = true;
+        return true;
+    }
+    // Whether the cursor, or a copy of it, looked past the last byte.
+    bool met_last_byte() const { return met_last_byte_; }
+    void take_met_last_byte(const Cursor& copy) { met_last_byte_ = met_last_byte_ || copy.met_last_byte_; }
     void advance() { ++pos_; }
     std::size_t pos() const { return pos_; }
     std::string_view slice(std::size_t from, std::size_t to) const { return bytes_.substr(from, to - from); }
@@ -75,6 +82,7 @@ public:
 private:
     std::string_view bytes_;
     std::size_t pos_;
+    mutable bool met_last_byte_ = false;
 };
 
 bool read_text_field(Cursor& in, std::string_view& value) {
@@ -112,7 +120,7 @@ int digit_value(int c, int base) {
 }
 
 // "&H", "&O" or "&B" and digits of that base. False when the value overflows.
-bool read_based_number(Cursor in, double& value) {
+bool read_based_number(Cursor& in, double& value) {
     in.advance();  // the ampersand
     int base = 0;
     switch (in.peek()) {
@@ -148,7 +156,7 @@ bool read_based_number(Cursor in, double& value) {
 // Sign, digits with a decimal point, and a D or E exponent. False when the
 // number has too many significant digits or is too large for a double; one
 // too small for a double reads as 0.
-bool read_decimal_number(Cursor in, double& value) {
+bool read_decimal_number(Cursor& in, double& value) {
     bool negative = false;
     if (in.peek() == '+' || in.peek() == '-') {
         negative = in.peek() == '-';
@@ -235,7 +243,11 @@ bool read_decimal_number(Cursor in, double& value) {
 bool read_number_field(Cursor& in, double& value) {
     in.skip_blanks_and_tabs();
     if (in.at_end()) return false;
-    const bool readable = in.peek() == '&' ? read_based_number(in, value) : read_decimal_number(in, value);
+    // The number is read on a copy: the field is then passed over from its start.
+    Cursor number = in;
+    const bool readable =
+        number.peek() == '&' ? read_based_number(number, value) : read_decimal_number(number, value);
+    in.take_met_last_byte(number);
     // The number holds no blank, comma or line end, so it is passed over here.
     bool passed_blank = false;
     while (!in.at_end() && !in.take_separator()) {
@@ -252,16 +264,22 @@ bool read_number_field(Cursor& in, double& value) {
 
 }  // namespace
 
-bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record) {
+bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
+                         bool& met_last_byte) {
     Cursor in(bytes, pos);
     LearningRecord read;
-    if (!read_text_field(in, read.key) || !read_text_field(in, read.cell) ||
-        !read_number_field(in, read.weight) || !read_number_field(in, read.count)) {
-        return false;
-    }
+    const bool whole = read_text_field(in, read.key) && read_text_field(in, read.cell) &&
+                       read_number_field(in, read.weight) && read_number_field(in, read.count);
+    met_last_byte = in.met_last_byte();
+    if (!whole) return false;
     record = read;
     pos = in.pos();
     return true;
+}
+
+bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record) {
+    bool met_last_byte = false;
+    return read_record_general(bytes, pos, record, met_last_byte);
 }
 
 }  // namespace vortelan

@@ -34,6 +34,10 @@ inline bool at_end_of_file(std::string_view bytes, std::size_t pos) {
 // Reads the record that begins at `pos` by the general field rules and moves
 // `pos` behind it. False when the record cannot be read; `pos` is then left alone.
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record);
+// The same, telling in `met_last_byte` whether the reading looked past the
+// last byte: only then could bytes after them read otherwise.
+bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
+                         bool& met_last_byte);
 
 namespace detail {
 

@@ -61,6 +61,10 @@ public:
     // Opens a regular file for reading; nothing when it is missing, not a
     // regular file, or cannot be opened.
     virtual std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const = 0;
+    // Returns once any later change of a file stamped `stamp` would change
+    // its stamp, waiting while a change now could still be given the same
+    // time. False when that wait would be long: a change may then hide.
+    virtual bool wait_until_changes_show(const FileStamp& stamp) const;
 
 private:
     std::string view_buffer_;
@@ -81,6 +85,7 @@ public:
     bool truncate(std::string_view name, std::uint64_t size) override;
     std::optional<FileStamp> stamp(std::string_view name) const override;
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override;
+    bool wait_until_changes_show(const FileStamp& stamp) const override;
 
     const std::filesystem::path& path() const { return path_; }
     std::mutex& write_guard() { return write_guard_; }

@@ -15,7 +15,7 @@ namespace vortelan {
 // Single sections run on a game state of the test's own.
 class DriverSections : public DriverSession {
 protected:
-    DriverSections() : recording_(folder_), context_{state_, console_, recording_, *experience_, random_} {
+    DriverSections() : recording_(folder_), context_{state_, console_, recording_, *experience_, random_, learning_indexes_} {
         console_.log_screens(false);
     }
 
@@ -57,6 +57,7 @@ protected:
 
     GameState state_;
     RandomGenerator random_;
+    LearningIndexes learning_indexes_;
     RecordingFolder recording_;
     DriverContext context_;
 };

@@ -15,18 +15,26 @@ namespace vortelan {
 
 // Files in memory, with failures on demand: a disk that holds only so many
 // more bytes (an append then writes what fits and fails), unreadable files,
-// files that cannot be opened for appending.
+// a device that fails part way through a file, files that cannot be opened
+// for appending, and a clock too coarse to tell two changes apart.
 class MemoryFolder final : public Folder {
 public:
     std::map<std::string, std::string, std::less<>> files;
     std::optional<std::uint64_t> free_bytes;  // unlimited when empty
     bool reads_fail = false;
+    std::optional<std::uint64_t> reads_fail_from;  // reading any byte from here on fails
     bool appends_fail = false;  // no file can be opened for appending
+    // When set, the time of the last change of a file is the clock as it was
+    // at the folder's last append, creation or cut of it (0 before), and a
+    // change made at the same time as an earlier one does not show.
+    std::optional<std::int64_t> clock;
+    std::map<std::string, std::int64_t, std::less<>> changed_at;
 
     bool exists(std::string_view name) const override { return files.find(name) != files.end(); }
 
     bool create_empty(std::string_view name) override {
         files[std::string(name)].clear();
+        note_change(name);
         return true;
     }
 
@@ -40,6 +48,7 @@ public:
             *free_bytes -= written.size();
         }
         file += written;
+        note_change(name);
         return written.size() == bytes.size();
     }
 
@@ -59,40 +68,56 @@ public:
         const auto found = files.find(name);
         if (found == files.end()) return false;
         if (size < found->second.size()) found->second.resize(static_cast<std::size_t>(size));
+        note_change(name);
         return true;
     }
 
     // The inode is the name's own until a test sets another (a file put in
-    // its place); the time of the last write is a hash of the content, so
-    // any change of the bytes shows.
+    // its place); without a clock the time of the last write is a hash of
+    // the content, so any change of the bytes shows.
     std::map<std::string, std::uint64_t, std::less<>> inodes;
 
     std::optional<FileStamp> stamp(std::string_view name) const override {
         const auto found = files.find(name);
         if (found == files.end()) return std::nullopt;
         const auto inode = inodes.find(name);
+        const auto changed = changed_at.find(name);
+        const std::int64_t modified =
+            !clock ? static_cast<std::int64_t>(std::hash<std::string>{}(found->second) >> 1)
+                   : changed == changed_at.end() ? 0 : changed->second;
         return FileStamp{0, inode == inodes.end() ? std::hash<std::string_view>{}(name) : inode->second,
-                         found->second.size(),
-                         static_cast<std::int64_t>(std::hash<std::string>{}(found->second) >> 1)};
+                         found->second.size(), modified};
     }
 
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
         const auto found = files.find(name);
         if (found == files.end()) return nullptr;
-        return std::make_unique<Snapshot>(found->second, *stamp(name), reads_fail);
+        std::optional<std::uint64_t> fail_from = reads_fail_from;
+        if (reads_fail) fail_from = 0;
+        return std::make_unique<Snapshot>(found->second, *stamp(name), fail_from);
+    }
+
+    // Time does not pass in memory: a change shows only once the clock has moved on.
+    bool wait_until_changes_show(const FileStamp& stamp) const override {
+        return !clock || *clock > stamp.modified_ns;
     }
 
 private:
+    void note_change(std::string_view name) {
+        if (clock) changed_at[std::string(name)] = *clock;
+    }
+
     // The bytes as they were at opening.
     class Snapshot final : public ReadableFile {
     public:
-        Snapshot(std::string bytes, FileStamp stamp, bool fails)
-            : bytes_(std::move(bytes)), stamp_(stamp), fails_(fails) {}
+        Snapshot(std::string bytes, FileStamp stamp, std::optional<std::uint64_t> fail_from)
+            : bytes_(std::move(bytes)), stamp_(stamp), fail_from_(fail_from) {}
         FileStamp stamp() const override { return stamp_; }
         std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
-            if (fails_) return std::nullopt;
+            if (fail_from_ && offset >= *fail_from_) return std::nullopt;
             if (offset >= bytes_.size()) return 0;
-            const std::size_t n = std::min(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
+            std::size_t n = std::min(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
+            if (fail_from_) n = std::min<std::size_t>(n, static_cast<std::size_t>(*fail_from_ - offset));
             std::copy_n(bytes_.data() + offset, n, into.data());
             return n;
         }
@@ -100,7 +125,7 @@ private:
     private:
         std::string bytes_;
         FileStamp stamp_;
-        bool fails_;
+        std::optional<std::uint64_t> fail_from_;
     };
 };
 

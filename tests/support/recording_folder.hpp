@@ -32,6 +32,9 @@ public:
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
         return inner_.open_for_reading(name);
     }
+    bool wait_until_changes_show(const FileStamp& stamp) const override {
+        return inner_.wait_until_changes_show(stamp);
+    }
 
     const std::vector<std::string>& log() const { return log_; }
     void clear_log() { log_.clear(); }

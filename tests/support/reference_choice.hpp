@@ -119,7 +119,8 @@ inline SeriesRun play_computer_series(const BuiltInExperience& experience, int g
     });
     auto state = std::make_unique<GameState>();
     RandomGenerator random;
-    DriverContext context{*state, console, folder, experience, random};
+    LearningIndexes learning_indexes;
+    DriverContext context{*state, console, folder, experience, random, learning_indexes};
     SeriesRun out;
     try {
         for (Section section = Section::TitleScreen; section != Section::ProgramEnd;) {

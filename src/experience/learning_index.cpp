@@ -1,0 +1,553 @@
+#include "experience/learning_index.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <span>
+
+namespace vortelan {
+
+namespace {
+
+constexpr std::size_t kEntryBytes = 18;
+// The bytes kept on each side of where the settled records end.
+constexpr std::uint64_t kSampleReach = 4096;
+// A record that can match a key takes at least 70 bytes: a key of 64, a cell
+// of 2, and four separators.
+constexpr std::uint64_t kShortestEntryRecord = 70;
+// About this many entries share a bucket of keys while the whole file is read.
+constexpr std::uint64_t kEntriesPerBucket = 64;
+constexpr int kMostBucketBits = 15;
+
+// The weight as a whole number up to 1022, or the mark of any other weight.
+unsigned weight_code(double weight, unsigned odd) {
+    if (weight >= 0.0 && weight < static_cast<double>(odd) && weight == std::floor(weight) &&
+        !std::signbit(weight)) {
+        return static_cast<unsigned>(weight);
+    }
+    return odd;
+}
+
+// The murmur finaliser: a bijection of 64-bit values that spreads every bit.
+constexpr std::uint64_t mix(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xFF51AFD7ED558CCDULL;
+    k ^= k >> 33;
+    k *= 0xC4CEB9FE1A85EC53ULL;
+    k ^= k >> 33;
+    return k;
+}
+
+// Keys are only ever compared, so they are kept in a form whose leading
+// bits are spread evenly (one to one, two Feistel rounds): buckets of keys
+// taken by those bits are of about one size.
+PackedKey spread(const PackedKey& key) {
+    const std::uint64_t left = key.x ^ mix(key.o);
+    return {mix(left), key.o ^ mix(left ^ 0x9E3779B97F4A7C15ULL)};
+}
+
+// By key, and in file order within a key.
+constexpr auto in_file_order_by_key = [](const auto& a, const auto& b) {
+    if (a.key.x != b.key.x) return a.key.x < b.key.x;
+    if (a.key.o != b.key.o) return a.key.o < b.key.o;
+    return a.order < b.order;
+};
+
+// Gives back the memory of a vector or string, not only its contents.
+template <class Container>
+void release(Container& container) {
+    Container().swap(container);
+}
+
+// Reads exactly into.size() bytes from `offset`; false on a failure or a shorter file.
+bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const auto got = file.read_at(offset + done, into.subspan(done));
+        if (!got || *got == 0) return false;
+        done += *got;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::int64_t add_rounded(std::int64_t total, double count) {
+    const double sum = std::nearbyint(static_cast<double>(total) + count);
+    if (std::isnan(sum)) return total;
+    constexpr double kTwoToThe63 = 9223372036854775808.0;
+    if (sum >= kTwoToThe63) return std::numeric_limits<std::int64_t>::max();
+    if (sum < -kTwoToThe63) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(sum);
+}
+
+void add_when_keyed(const LearningRecord& record, std::string_view board_key, CellScores& scores) {
+    const bool match = board_key.size() == 64 && record.key.size() == 64
+                           ? same_key(record.key.data(), board_key.data())
+                           : record.key == board_key;
+    if (!match) return;
+    if (const auto cell = cell_from_name(record.cell)) scores[static_cast<std::size_t>(*cell)] += record.weight;
+}
+
+void KeptRecord::keep(const LearningRecord& record) {
+    // Room first, so that no memory leaves the record half kept.
+    key.reserve(record.key.size());
+    cell.reserve(record.cell.size());
+    key.assign(record.key);
+    cell.assign(record.cell);
+    weight = record.weight;
+    count = record.count;
+}
+
+// ---------------------------------------------------------------- use
+
+std::optional<LearningRecord> LearningFileIndex::add_weights(Folder& folder, std::string_view name,
+                                                             std::string_view board_key, CellScores& scores) {
+    const auto packed = pack_key(board_key);
+    // Such a key is in no entry, yet a record may hold the same text.
+    if (!packed) return stream_weights(folder, name, board_key, scores);
+    const PackedKey key = spread(*packed);
+    switch (bring_up_to_date(folder, name)) {
+        case Availability::Missing:
+            return std::nullopt;
+        case Availability::Streaming:
+            return stream_weights(folder, name, board_key, scores);
+        case Availability::Indexed:
+            break;
+    }
+    const std::vector<double>* odd = nullptr;
+    std::size_t next_odd = 0;
+    auto add = [&](std::uint16_t value) {
+        const unsigned code = value >> 6u;
+        double weight = static_cast<double>(code);
+        if (code == kOddWeight) {
+            if (odd == nullptr) odd = &odd_weights_.at(key);
+            weight = (*odd)[next_odd++];
+        }
+        scores[value & 63u] += weight;
+    };
+    std::size_t low = 0;
+    std::size_t high = sorted_size_;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (entry_at(middle).key < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (; low < sorted_size_; ++low) {
+        const Entry entry = entry_at(low);
+        if (entry.key != key) break;
+        add(entry.value);
+    }
+    auto in_tail = std::lower_bound(tail_.begin(), tail_.end(), key,
+                                    [](const Entry& entry, const PackedKey& k) { return entry.key < k; });
+    for (; in_tail != tail_.end() && in_tail->key == key; ++in_tail) add(in_tail->value);
+    if (has_pending_) add_when_keyed(pending_.view(), board_key, scores);
+    return last();
+}
+
+LearningFileIndex::Count LearningFileIndex::count(Folder& folder, std::string_view name) {
+    switch (bring_up_to_date(folder, name)) {
+        case Availability::Missing:
+            return {};
+        case Availability::Streaming:
+            return stream_count(folder, name);
+        case Availability::Indexed:
+            break;
+    }
+    return {has_pending_ ? add_rounded(total_, pending_.count) : total_, last()};
+}
+
+std::optional<LearningRecord> LearningFileIndex::last() const {
+    if (has_pending_) return pending_.view();
+    if (records_ > 0) return last_.view();
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- keeping current
+
+LearningFileIndex::Availability LearningFileIndex::bring_up_to_date(Folder& folder, std::string_view name) {
+    const auto now = folder.stamp(name);
+    if (!now) {
+        forget();
+        return Availability::Missing;
+    }
+    if (streaming_) {
+        // Only a smaller file, or another one, is worth another try.
+        if (now->device == streaming_stamp_.device && now->inode == streaming_stamp_.inode &&
+            now->size >= streaming_stamp_.size) {
+            return Availability::Streaming;
+        }
+        streaming_ = false;
+    }
+    if (known_ && *now == stamp_ && !recheck_ && !retry_) return Availability::Indexed;
+
+    const auto file = folder.open_for_reading(name);
+    if (!file) {
+        forget();
+        return Availability::Missing;
+    }
+    const FileStamp stamp = file->stamp();
+    // Read only once a change after the reading would show in the stamp.
+    const bool changes_show = folder.wait_until_changes_show(stamp);
+    try {
+        if (!read_on(*file, stamp) && !read_anew(*file, stamp)) {
+            // Changed between the two readings: this once, the file is read whole.
+            forget();
+            return Availability::Streaming;
+        }
+    } catch (const std::bad_alloc&) {
+        forget();
+        streaming_ = true;
+        streaming_stamp_ = stamp;
+        return Availability::Streaming;
+    }
+    if (!changes_show) recheck_ = true;
+    return Availability::Indexed;
+}
+
+bool LearningFileIndex::read_on(ReadableFile& file, const FileStamp& stamp) {
+    if (!known_ || recheck_ || stamp.device != stamp_.device || stamp.inode != stamp_.inode ||
+        stamp.size < stamp_.size || (stamp.size == stamp_.size && stamp != stamp_)) {
+        return false;
+    }
+    if (!sample_unchanged(file)) return false;
+    stamp_ = stamp;
+    retry_ = false;
+    if (!closed_) {
+        has_pending_ = false;  // read again, with what follows it now
+        read_records(file, stamp.size);
+        sort_new_entries();
+    }
+    keep_sample(file);
+    return true;
+}
+
+bool LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
+    forget();
+    known_ = true;
+    stamp_ = stamp;
+    // A first reading counts the entries per bucket of keys, so that the
+    // second puts each entry in its place at once, in file order within
+    // its bucket: no copy of them all is sorted.
+    const std::uint64_t most = std::min<std::uint64_t>(stamp.size / kShortestEntryRecord + 1, limits_.most_entries);
+    const int bits = std::clamp(static_cast<int>(std::bit_width(most / kEntriesPerBucket)), 1, kMostBucketBits);
+    bucket_shift_ = 64 - bits;
+    buckets_.assign(std::size_t{1} << bits, Bucket{0, 0});
+    std::size_t entries = 0;
+    {
+        RecordStream stream(file, 0, stamp.size, limits_.piece);
+        LearningRecord record;
+        while (stream.next(record) && stream.settled()) {
+            if (const auto entry = entry_of(record)) {
+                if (++entries > limits_.most_entries) throw std::bad_alloc();
+                ++buckets_[bucket_of(entry->key)].end;
+            }
+        }
+        bytes_read_ += stream.bytes_read();
+    }
+    std::uint32_t start = 0;
+    for (Bucket& bucket : buckets_) {
+        bucket.next = start;
+        start += bucket.end;
+        bucket.end = start;
+    }
+    sorted_capacity_ = entries + entries / 8 + 16;
+    sorted_ = LargeArray(sorted_capacity_ * kEntryBytes);
+    misplaced_ = false;
+    read_records(file, stamp.size);
+    bool placed = !misplaced_;
+    start = 0;
+    std::vector<NewEntry> scratch;
+    for (const Bucket& bucket : buckets_) {
+        placed = placed && bucket.next == bucket.end;
+        if (placed) sort_bucket(start, bucket.end, scratch);
+        start = bucket.end;
+    }
+    release(buckets_);
+    if (!placed) return false;
+    sorted_size_ = entries;
+    keep_sample(file);
+    return true;
+}
+
+void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
+    RecordStream stream(file, safe_, to, limits_.piece);
+    // The texts of the last settled record are kept once, not at every record.
+    LearningRecord last;
+    bool last_unkept = false;
+    auto keep_last = [&] {
+        if (last_unkept) last_.keep(last);
+        last_unkept = false;
+    };
+    stream.before_moving(keep_last);
+    LearningRecord record;
+    while (stream.next(record)) {
+        if (stream.settled()) {
+            take(record);
+            last = record;
+            last_unkept = true;
+            safe_ = stream.offset();
+        } else {
+            keep_last();
+            pending_.keep(record);
+            has_pending_ = true;
+        }
+    }
+    keep_last();
+    bytes_read_ += stream.bytes_read();
+    switch (stream.end()) {
+        case RecordStream::End::EndOfFileByte:
+        case RecordStream::End::Unreadable:
+            closed_ = stream.settled();
+            break;
+        case RecordStream::End::ReadFailed:
+            retry_ = true;
+            break;
+        case RecordStream::End::None:
+        case RecordStream::End::LastByte:
+            break;
+    }
+    // Cut while read: what was read stands for now, and all is read again next time.
+    if (stream.came_up_short()) recheck_ = true;
+}
+
+std::optional<LearningFileIndex::Entry> LearningFileIndex::entry_of(const LearningRecord& record) {
+    const auto packed = pack_key(record.key);
+    const auto cell = cell_from_name(record.cell);
+    if (!packed || !cell) return std::nullopt;
+    const unsigned code = weight_code(record.weight, kOddWeight);
+    return Entry{spread(*packed), static_cast<std::uint16_t>(static_cast<unsigned>(*cell) | code << 6u)};
+}
+
+void LearningFileIndex::take(const LearningRecord& record) {
+    ++records_;
+    total_ = add_rounded(total_, record.count);
+    const auto entry = entry_of(record);
+    if (!entry) return;
+    if (entry->value >> 6u == kOddWeight) odd_weights_[entry->key].push_back(record.weight);
+    add_new_entry(*entry);
+}
+
+void LearningFileIndex::forget() {
+    known_ = false;
+    stamp_ = {};
+    recheck_ = false;
+    retry_ = false;
+    closed_ = false;
+    streaming_ = false;
+    safe_ = 0;
+    records_ = 0;
+    total_ = 0;
+    last_ = KeptRecord{};
+    has_pending_ = false;
+    pending_ = KeptRecord{};
+    sample_from_ = 0;
+    release(sample_);
+    sorted_.reset();
+    sorted_size_ = 0;
+    sorted_capacity_ = 0;
+    release(tail_);
+    release(new_entries_);
+    release(buckets_);
+    odd_weights_.clear();
+    streamed_last_ = KeptRecord{};
+}
+
+// ---------------------------------------------------------------- entries
+
+LearningFileIndex::Entry LearningFileIndex::entry_at(std::size_t i) const {
+    Entry entry{};
+    const std::byte* at = sorted_.get() + i * kEntryBytes;
+    std::memcpy(&entry.key.x, at, 8);
+    std::memcpy(&entry.key.o, at + 8, 8);
+    std::memcpy(&entry.value, at + 16, 2);
+    return entry;
+}
+
+namespace {
+
+void put_entry_at(std::byte* entries, std::size_t i, const PackedKey& key, std::uint16_t value) {
+    std::byte* at = entries + i * kEntryBytes;
+    std::memcpy(at, &key.x, 8);
+    std::memcpy(at + 8, &key.o, 8);
+    std::memcpy(at + 16, &value, 2);
+}
+
+}  // namespace
+
+void LearningFileIndex::put_entry(std::size_t i, const Entry& entry) {
+    put_entry_at(sorted_.get(), i, entry.key, entry.value);
+}
+
+void LearningFileIndex::add_new_entry(const Entry& entry) {
+    if (!buckets_.empty()) {
+        Bucket& bucket = buckets_[bucket_of(entry.key)];
+        if (bucket.next == bucket.end) {
+            misplaced_ = true;
+            return;
+        }
+        put_entry(bucket.next++, entry);
+        return;
+    }
+    if (sorted_size_ + tail_.size() + new_entries_.size() >= limits_.most_entries) throw std::bad_alloc();
+    new_entries_.push_back({entry.key, static_cast<std::uint32_t>(new_entries_.size()), entry.value});
+    // A file that grew by much at once is taken in steps.
+    if (new_entries_.size() >= longest_tail()) sort_new_entries();
+}
+
+void LearningFileIndex::sort_bucket(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch) {
+    // Stable: the entries of a bucket are in file order.
+    if (end - first <= 16) {
+        for (std::size_t i = first + 1; i < end; ++i) {
+            const Entry entry = entry_at(i);
+            std::size_t j = i;
+            for (; j > first && entry.key < entry_at(j - 1).key; --j) put_entry(j, entry_at(j - 1));
+            put_entry(j, entry);
+        }
+        return;
+    }
+    scratch.clear();
+    for (std::size_t i = first; i < end; ++i) {
+        const Entry entry = entry_at(i);
+        scratch.push_back({entry.key, static_cast<std::uint32_t>(i - first), entry.value});
+    }
+    std::sort(scratch.begin(), scratch.end(), in_file_order_by_key);
+    for (std::size_t i = first; i < end; ++i) put_entry(i, {scratch[i - first].key, scratch[i - first].value});
+}
+
+void LearningFileIndex::sort_new_entries() {
+    if (new_entries_.empty()) return;
+    std::sort(new_entries_.begin(), new_entries_.end(), in_file_order_by_key);
+    // Into the tail from the back, its room kept from one reading to the
+    // next; on equal keys the tail's entries came first in the file.
+    std::size_t i = tail_.size();
+    std::size_t j = new_entries_.size();
+    tail_.resize(i + j);
+    for (std::size_t k = tail_.size(); j > 0;) {
+        if (i > 0 && new_entries_[j - 1].key < tail_[i - 1].key) {
+            tail_[--k] = tail_[--i];
+        } else {
+            --j;
+            tail_[--k] = {new_entries_[j].key, new_entries_[j].value};
+        }
+    }
+    new_entries_.clear();
+    if (tail_.size() > longest_tail()) merge_tail();
+}
+
+void LearningFileIndex::merge_tail() {
+    const std::size_t old_size = sorted_size_;
+    const std::size_t size = old_size + tail_.size();
+    if (size <= sorted_capacity_) {
+        // In place, from the back; on equal keys the tail's entry goes behind.
+        std::size_t i = old_size;
+        std::size_t j = tail_.size();
+        for (std::size_t k = size; j > 0;) {
+            if (i > 0 && tail_[j - 1].key < entry_at(i - 1).key) {
+                put_entry(--k, entry_at(--i));
+            } else {
+                put_entry(--k, tail_[--j]);
+            }
+        }
+    } else {
+        // A small step, as the old array and the new one are held at once.
+        const std::size_t capacity = size + size / 8 + 16;
+        LargeArray bigger(capacity * kEntryBytes);
+        std::size_t i = 0;
+        std::size_t j = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+            const Entry entry =
+                j == tail_.size() || (i < old_size && !(tail_[j].key < entry_at(i).key)) ? entry_at(i++) : tail_[j++];
+            put_entry_at(bigger.get(), k, entry.key, entry.value);
+        }
+        sorted_ = std::move(bigger);
+        sorted_capacity_ = capacity;
+    }
+    sorted_size_ = size;
+    tail_.clear();
+}
+
+std::size_t LearningFileIndex::longest_tail() const { return std::max(limits_.shortest_tail, sorted_size_ / 32); }
+
+// ---------------------------------------------------------------- sample
+
+void LearningFileIndex::keep_sample(ReadableFile& file) {
+    // Growth is read on from `safe_`, but the last record before it may have
+    // looked at the byte there (a line end after LF, say); a stop for good
+    // rests on what follows it too.
+    const std::uint64_t from = safe_ > kSampleReach ? safe_ - kSampleReach : 0;
+    const std::uint64_t to = std::min(stamp_.size, safe_ + (closed_ ? kSampleReach : 1));
+    sample_from_ = from;
+    sample_.assign(static_cast<std::size_t>(to - from), '\0');
+    bytes_read_ += sample_.size();
+    if (!read_exactly(file, from, sample_)) recheck_ = true;
+}
+
+bool LearningFileIndex::sample_unchanged(ReadableFile& file) {
+    std::string now(sample_.size(), '\0');
+    bytes_read_ += now.size();
+    return read_exactly(file, sample_from_, now) && now == sample_;
+}
+
+// ---------------------------------------------------------------- streaming
+
+// A record too long to keep ends the reading, as a failing read would.
+bool LearningFileIndex::keep_streamed(const LearningRecord& record) {
+    try {
+        streamed_last_.keep(record);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::optional<LearningRecord> LearningFileIndex::stream_weights(Folder& folder, std::string_view name,
+                                                                std::string_view board_key, CellScores& scores) {
+    const auto file = folder.open_for_reading(name);
+    if (!file) return std::nullopt;
+    RecordStream stream(*file, 0, file->stamp().size, limits_.piece);
+    LearningRecord record;
+    bool any = false;
+    while (stream.next(record)) {
+        if (!keep_streamed(record)) break;
+        add_when_keyed(record, board_key, scores);
+        any = true;
+    }
+    bytes_read_ += stream.bytes_read();
+    if (!any) return std::nullopt;
+    return streamed_last_.view();
+}
+
+LearningFileIndex::Count LearningFileIndex::stream_count(Folder& folder, std::string_view name) {
+    const auto file = folder.open_for_reading(name);
+    if (!file) return {};
+    RecordStream stream(*file, 0, file->stamp().size, limits_.piece);
+    LearningRecord record;
+    Count count;
+    while (stream.next(record)) {
+        if (!keep_streamed(record)) break;
+        count.total = add_rounded(count.total, record.count);
+        count.last = streamed_last_.view();
+    }
+    bytes_read_ += stream.bytes_read();
+    return count;
+}
+
+// ---------------------------------------------------------------- both files
+
+LearningFileIndex& LearningIndexes::of(Side side, const Folder& folder) {
+    if (folder_ != &folder) {
+        x_.forget();
+        o_.forget();
+        folder_ = &folder;
+    }
+    return side == Side::X ? x_ : o_;
+}
+
+}  // namespace vortelan

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/cells.hpp"
+#include "board/game_state.hpp"
+#include "experience/packed_key.hpp"
+#include "experience/record_line.hpp"
+#include "experience/record_stream.hpp"
+#include "platform/files.hpp"
+#include "platform/large_array.hpp"
+
+namespace vortelan {
+
+// The nearest whole number to total + count (halves to even), held within
+// the 64-bit range.
+std::int64_t add_rounded(std::int64_t total, double count);
+
+// Adds the record's weight to the score of its cell when its key is `board_key`.
+void add_when_keyed(const LearningRecord& record, std::string_view board_key, CellScores& scores);
+
+// A record with texts of its own.
+struct KeptRecord {
+    std::string key;
+    std::string cell;
+    double weight = 0.0;
+    double count = 0.0;
+
+    void keep(const LearningRecord& record);
+    LearningRecord view() const { return {key, cell, weight, count}; }
+};
+
+// What the scoring and the count need of one learning file, kept as the file
+// is on disk, so that a move costs a look-up and not a reading of the file.
+// Before each use a stamp of the file decides: unchanged, the index serves;
+// grown with the bytes before it as they were, only the new bytes are read;
+// anything else, the whole file is read again. Every answer is the one a
+// reading of the whole file gives: per key, the records in file order.
+// The sizes an index works with.
+struct IndexLimits {
+    std::size_t piece = RecordStream::kPiece;  // bytes read at once
+    // The most records an index holds; a file with more is read whole at every use.
+    std::size_t most_entries = 0xFFFF'FFFF;
+    // Records read since the last sort are kept apart up to this many, or
+    // 1/32 of the sorted ones when that is more.
+    std::size_t shortest_tail = 1024;
+};
+
+class LearningFileIndex {
+public:
+    explicit LearningFileIndex(const IndexLimits& limits = {}) : limits_(limits) {
+        limits_.most_entries = std::min<std::size_t>(limits_.most_entries, 0xFFFF'FFFF);
+    }
+    LearningFileIndex(const LearningFileIndex&) = delete;
+    LearningFileIndex& operator=(const LearningFileIndex&) = delete;
+
+    // Adds to `scores`, in file order, the weights of the file's records
+    // keyed `board_key`. The last record of the file, or nothing when the
+    // file is missing or holds no record; its texts stay valid until the
+    // next call.
+    std::optional<LearningRecord> add_weights(Folder& folder, std::string_view name, std::string_view board_key,
+                                              CellScores& scores);
+
+    struct Count {
+        std::int64_t total = 0;  // the counts, rounded after each
+        std::optional<LearningRecord> last;
+    };
+    Count count(Folder& folder, std::string_view name);
+
+    // Lets go of everything known of the file.
+    void forget();
+
+    // Whether the file is read whole at every use, its index wanting more
+    // memory than there is.
+    bool streaming() const { return streaming_; }
+    // Bytes read from the file so far.
+    std::uint64_t bytes_read() const { return bytes_read_; }
+
+private:
+    enum class Availability : std::uint8_t { Missing, Indexed, Streaming };
+
+    // A record that can match a board key, 18 bytes in the sorted array:
+    // the key, then the cell (6 bits) and the weight (10 bits: a whole
+    // number up to 1022, or kOddWeight for any other, kept apart).
+    static constexpr unsigned kOddWeight = 1023;
+    struct Entry {
+        PackedKey key;
+        std::uint16_t value;
+    };
+    struct NewEntry {
+        PackedKey key;
+        std::uint32_t order;  // in the file, among the new entries
+        std::uint16_t value;
+    };
+
+    Availability bring_up_to_date(Folder& folder, std::string_view name);
+    bool read_on(ReadableFile& file, const FileStamp& stamp);
+    bool read_anew(ReadableFile& file, const FileStamp& stamp);
+    void read_records(ReadableFile& file, std::uint64_t to);
+    static std::optional<Entry> entry_of(const LearningRecord& record);
+    void take(const LearningRecord& record);
+    void add_new_entry(const Entry& entry);
+    std::size_t bucket_of(const PackedKey& key) const { return static_cast<std::size_t>(key.x >> bucket_shift_); }
+    void sort_bucket(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch);
+    void sort_new_entries();
+    void merge_tail();
+    std::size_t longest_tail() const;
+    void keep_sample(ReadableFile& file);
+    bool sample_unchanged(ReadableFile& file);
+
+    Entry entry_at(std::size_t i) const;
+    void put_entry(std::size_t i, const Entry& entry);
+
+    std::optional<LearningRecord> last() const;
+    std::optional<LearningRecord> stream_weights(Folder& folder, std::string_view name,
+                                                 std::string_view board_key, CellScores& scores);
+    Count stream_count(Folder& folder, std::string_view name);
+    bool keep_streamed(const LearningRecord& record);
+
+    IndexLimits limits_;
+
+    // What the index stands for.
+    bool known_ = false;
+    FileStamp stamp_{};
+    bool recheck_ = false;   // a change may hide behind the stamp: read it all again
+    bool retry_ = false;     // a failing read ended the reading early: read on at the next use
+    bool closed_ = false;    // nothing from `safe_` on is ever read
+    bool streaming_ = false;
+    FileStamp streaming_stamp_{};
+
+    // The records before `safe_` read the same whatever follows them.
+    std::uint64_t safe_ = 0;
+    std::uint64_t records_ = 0;
+    std::int64_t total_ = 0;
+    KeptRecord last_;
+    // A last record that ends where the file ends: more bytes may change it.
+    bool has_pending_ = false;
+    KeptRecord pending_;
+    // The bytes around `safe_`, to tell growth from a rewrite.
+    std::uint64_t sample_from_ = 0;
+    std::string sample_;
+
+    // The records that can match a key, by key and in file order within a
+    // key: a long sorted array, and the records read since in a short one.
+    LargeArray sorted_;
+    std::size_t sorted_size_ = 0;
+    std::size_t sorted_capacity_ = 0;
+    std::vector<Entry> tail_;
+    std::vector<NewEntry> new_entries_;
+    // While the whole file is read: each bucket of keys' place in `sorted_`,
+    // counted in a first reading.
+    struct Bucket {
+        std::uint32_t next;  // where its next entry goes
+        std::uint32_t end;
+    };
+    int bucket_shift_ = 63;
+    std::vector<Bucket> buckets_;
+    bool misplaced_ = false;  // the second reading found other records than the first
+    std::map<PackedKey, std::vector<double>> odd_weights_;  // per key, in file order
+
+    KeptRecord streamed_last_;
+    std::uint64_t bytes_read_ = 0;
+};
+
+// The indexes of both learning files, kept from move to move and game to game.
+class LearningIndexes {
+public:
+    explicit LearningIndexes(const IndexLimits& limits = {}) : x_(limits), o_(limits) {}
+
+    // The side's index for files of `folder`; another folder than the last starts both anew.
+    LearningFileIndex& of(Side side, const Folder& folder);
+
+private:
+    LearningFileIndex x_;
+    LearningFileIndex o_;
+    const Folder* folder_ = nullptr;
+};
+
+}  // namespace vortelan

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "experience/record_line.hpp"
+#include "platform/files.hpp"
+
+namespace vortelan {
+
+// The records of a stretch of a learning file, read in pieces of a fixed size
+// through one buffer: the same records, by the same rules, as a reading of
+// the whole file at once. Only a record longer than a piece makes the buffer
+// grow, for as long as that record is read.
+class RecordStream {
+public:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    // Why the reading ended.
+    enum class End : std::uint8_t {
+        None,           // not yet
+        LastByte,       // every byte up to `to` was read
+        EndOfFileByte,  // a byte 26 where a record would begin
+        Unreadable,     // a record that cannot be read
+        ReadFailed,     // the device failed, or there was no memory for a long record
+    };
+
+    // Reads from `from`, where a record begins, up to `to`, taken as the end of the file.
+    RecordStream(ReadableFile& file, std::uint64_t from, std::uint64_t to, std::size_t piece = kPiece);
+
+    // The next record, its texts valid until the buffer moves; false once the reading has ended.
+    bool next(LearningRecord& record);
+    // Called before the buffer moves, which leaves the texts of the records read so far stale.
+    void before_moving(std::function<void()> call) { before_moving_ = std::move(call); }
+
+    // Whether the record just read, or the end of the reading, would be the
+    // same with more bytes after `to`.
+    bool settled() const { return settled_; }
+    // Where the record after the last one read begins, in the file.
+    std::uint64_t offset() const { return base_ + pos_; }
+    End end() const { return end_; }
+    // The file ended before `to`: it was cut while it was read.
+    bool came_up_short() const { return short_; }
+    std::uint64_t bytes_read() const { return bytes_read_; }
+
+private:
+    // Makes room for the bytes after the record at `pos_` and reads them.
+    void read_on();
+    void fill();
+
+    ReadableFile& file_;
+    std::function<void()> before_moving_;
+    std::uint64_t to_;
+    std::size_t piece_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;  // bytes held
+    std::size_t pos_ = 0;   // where the next record begins, in the buffer
+    std::uint64_t base_;    // the file offset of the buffer's first byte
+    bool failed_ = false;   // no byte after the ones held can be read
+    bool short_ = false;
+    std::uint64_t bytes_read_ = 0;
+    bool settled_ = true;
+    End end_ = End::None;
+};
+
+}  // namespace vortelan

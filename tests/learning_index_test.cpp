@@ -1,0 +1,770 @@
+#include "experience/learning_index.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "experience/learning_files.hpp"
+#include "experience/record_stream.hpp"
+#include "support/memory_folder.hpp"
+#include "support/random_game.hpp"
+#include "support/temp_folder.hpp"
+
+namespace vortelan {
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+struct Seen {
+    std::string key;
+    std::string cell;
+    double weight = 0.0;
+    double count = 0.0;
+    bool operator==(const Seen& other) const {
+        return key == other.key && cell == other.cell && same_bits(weight, other.weight) &&
+               same_bits(count, other.count);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& r) {
+    return out << "{" << testing::PrintToString(r.key) << ", " << testing::PrintToString(r.cell) << ", " << r.weight
+               << ", " << r.count << "}";
+}
+
+Seen seen(const LearningRecord& r) { return {std::string(r.key), std::string(r.cell), r.weight, r.count}; }
+
+// What a scored move and a count leave.
+struct Result {
+    CellScores scores{};
+    std::optional<Seen> last;
+    std::int64_t total = 0;
+    Seen counted_last;
+    bool operator==(const Result& other) const {
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            if (!same_bits(scores[i], other.scores[i])) return false;
+        }
+        return last == other.last && total == other.total && counted_last == other.counted_last;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Result& r) {
+    out << "total " << r.total << ", last " << (r.last ? testing::PrintToString(*r.last) : "none") << ", counted "
+        << r.counted_last << ", scores";
+    for (const double s : r.scores) out << " " << s;
+    return out;
+}
+
+// The records of the whole file in one reading, up to a device that fails
+// from byte `fails_from` on: a record that would need that byte is not read.
+template <class Visit>
+void read_whole(std::string_view file, std::optional<std::uint64_t> fails_from, Visit visit) {
+    if (!fails_from || *fails_from >= file.size()) {
+        read_records(file, ReadPath::Fast, visit);
+        return;
+    }
+    const std::string_view held = file.substr(0, static_cast<std::size_t>(*fails_from));
+    std::size_t pos = 0;
+    LearningRecord record;
+    while (!at_end_of_file(held, pos)) {
+        bool met_last_byte = false;
+        if (!read_record_general(held, pos, record, met_last_byte) || met_last_byte) return;
+        visit(record);
+    }
+}
+
+// A fresh reading of X's file, as the scoring and the count do it without an index.
+Result fresh(const MemoryFolder& folder, std::string_view board_key, const CellScores& start) {
+    Result result;
+    result.scores = start;
+    const auto file = folder.files.find(kXLearningFile);
+    if (file == folder.files.end()) return result;
+    const std::optional<std::uint64_t> fails_from = folder.reads_fail ? 0 : folder.reads_fail_from;
+    read_whole(file->second, fails_from, [&](const LearningRecord& record) {
+        if (record.key == board_key) {
+            if (const auto cell = cell_from_name(record.cell)) {
+                result.scores[static_cast<std::size_t>(*cell)] += record.weight;
+            }
+        }
+        result.last = seen(record);
+        result.total = add_rounded(result.total, record.count);
+    });
+    if (result.last) result.counted_last = *result.last;
+    return result;
+}
+
+// No record reads as NaN, so a weight of NaN tells that none was read.
+constexpr double kNoRecord = std::numeric_limits<double>::quiet_NaN();
+
+Result indexed(Folder& folder, LearningIndexes& indexes, std::string_view board_key, const CellScores& start) {
+    GameState state;
+    state.board_key = std::string(board_key);
+    state.x_move_score = start;
+    state.x_learn_in_weight = kNoRecord;
+    score_from_learning_file_x(state, folder, indexes);
+    Result result;
+    result.scores = state.x_move_score;
+    if (!std::isnan(state.x_learn_in_weight)) {
+        result.last = Seen{state.x_learn_in_key, state.x_learn_in_cell, state.x_learn_in_weight,
+                           state.x_learn_in_count};
+    }
+    count_learned_records_x(state, folder, indexes);
+    result.total = state.learned_total;
+    result.counted_last = {state.x_learn_in_key, state.x_learn_in_cell, state.x_learn_in_weight,
+                           state.x_learn_in_count};
+    return result;
+}
+
+// Scores with fractions, so that adding in another order would show.
+CellScores uneven_scores(std::mt19937_64& random) {
+    CellScores scores{};
+    std::uniform_real_distribution<double> spread(-1000.0, 1000.0);
+    for (double& score : scores) score = spread(random);
+    return scores;
+}
+
+std::string written_line(std::string_view key, std::string_view cell, std::int64_t weight) {
+    std::string out;
+    append_record_line(out, key, cell, weight, 1);
+    return out;
+}
+
+// Learning-file text of every kind: mostly the written form over a few keys,
+// and lines that only another program or an editor would leave.
+class Writer {
+public:
+    explicit Writer(std::uint64_t seed) : random_(seed) {
+        for (int k = 0; k < 6; ++k) {
+            std::string key(kCells, '#');
+            for (char& c : key) c = "#XO"[pick(3)];
+            keys_.push_back(key);
+        }
+    }
+
+    const std::vector<std::string>& keys() const { return keys_; }
+    std::size_t pick(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
+    std::mt19937_64& random() { return random_; }
+
+    std::string written() {
+        return written_line(keys_[pick(keys_.size())], cell_name(static_cast<int>(pick(kCells))),
+                            static_cast<std::int64_t>(1 + pick(94)));
+    }
+
+    std::string odd() {
+        static const std::vector<std::string> weights = {
+            "2.5", "-0", "0.1", "1e300", "-1e300", "1.7976931348623157e308", "-5", ".5", "1D2", "&H7F", "abc", "",
+            " 3 ", "9007199254740993", "1e-320", "1023", "1022", "4.9e-324", "1 2", "+7", "-1e308"};
+        static const std::vector<std::string> counts = {"1", "2.5", "0.5", "-1", "1e300", "0", "", "3.5", "1 "};
+        static const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\n\r", "\r\n"};
+        const std::string& key = keys_[pick(keys_.size())];
+        std::string key_field;
+        switch (pick(6)) {
+            case 0:
+                key_field = key;  // unquoted
+                break;
+            case 1: {
+                std::string lower = key;
+                lower[pick(lower.size())] = 'x';
+                key_field = "\"" + lower + "\"";
+                break;
+            }
+            case 2:
+                key_field = "\"" + key.substr(1) + "\"";
+                break;
+            case 3:
+                key_field = "\"a,b\r\nc\"";
+                break;
+            default:
+                key_field = "\"" + key + "\"";
+        }
+        static const std::vector<std::string> cells = {"\"D3\"", "\"d3\"", "\"D9\"", "H8", " \"A1\"", "\"\"",
+                                                       "\"B2\" x"};
+        std::string line = (pick(8) == 0 ? " \t" : "") + key_field + "," + cells[pick(cells.size())] + "," +
+                           weights[pick(weights.size())] + "," + counts[pick(counts.size())] +
+                           ends[pick(ends.size())];
+        return line;
+    }
+
+    // Now and then a line that stops the reading: a byte 26, an empty line
+    // (which throws the rest out of step), a number out of range.
+    std::string rare() {
+        static const std::vector<std::string> stoppers = {"\x1a", "\r\n", "k,c,1e999,1\r\n", "   ",
+                                                          "\"unclosed", "k,c,1,&HFFFFFFFFFFFFFFFFF\r\n"};
+        return stoppers[pick(stoppers.size())];
+    }
+
+    std::string lines(std::size_t n, int odd_in_ten) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += static_cast<int>(pick(10)) < odd_in_ten ? odd() : written();
+        if (pick(25) == 0) out += rare();
+        return out;
+    }
+
+private:
+    std::mt19937_64 random_;
+    std::vector<std::string> keys_;
+};
+
+// ---------------------------------------------------------------- reading in pieces
+
+struct StreamReading {
+    std::vector<Seen> records;
+    std::uint64_t end_offset = 0;
+    bool read_to_the_end = true;  // no record that cannot be read stopped it
+};
+
+StreamReading read_in_pieces(const std::string& bytes, std::size_t piece) {
+    MemoryFolder folder;
+    folder.files["F"] = bytes;
+    const auto file = folder.open_for_reading("F");
+    RecordStream stream(*file, 0, bytes.size(), piece);
+    StreamReading reading;
+    LearningRecord record;
+    while (stream.next(record)) reading.records.push_back(seen(record));
+    reading.end_offset = stream.offset();
+    reading.read_to_the_end = stream.end() != RecordStream::End::Unreadable;
+    return reading;
+}
+
+StreamReading read_at_once(const std::string& bytes) {
+    StreamReading reading;
+    std::size_t pos = 0;
+    LearningRecord record;
+    while (!at_end_of_file(bytes, pos)) {
+        if (!read_record_general(bytes, pos, record)) {
+            reading.read_to_the_end = false;
+            break;
+        }
+        reading.records.push_back(seen(record));
+    }
+    reading.end_offset = pos;
+    return reading;
+}
+
+TEST(RecordStream, PiecesReadAsTheWholeFile) {
+    const std::string key(64, '#');
+    const std::string long_key = "\"" + std::string(300, 'X') + ",\r\n" + std::string(200, 'O') + "\"";
+    const std::vector<std::string> files = {
+        "",
+        written_line(key, "D1", 7) + written_line(key, "E1", 12),
+        written_line(key, "D1", 7) + "k,c,1,1",  // the last record ends the file
+        written_line(key, "D1", 7) + "k,c,1,1\r",
+        "k,c,1,1\n\rk2,c2,2,2\rk3,c3,3,3\n",
+        "a,b,1,1,c,d",
+        "a,b,1 x,c",
+        "a,b,1,1\x1a,c,d,2,2\r\n",
+        written_line(key, "D1", 7) + "\r\n" + written_line(key, "D2", 8),
+        long_key + ",\"D4\",5,1\r\n" + written_line(key, "D1", 7),
+        long_key + ",\"D4\",5," + std::string(300, '9'),
+        "k,c," + std::string(300, '1') + ",1\r\n" + written_line(key, "D1", 7),
+        "\"" + std::string(2000, 'x'),
+        "k,c,  2.5e1  ,  1  \r\n\tk,\"c\" junk,&H1F,&B101\r\n",
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const StreamReading whole = read_at_once(bytes);
+        for (const std::size_t piece : {1, 2, 3, 7, 64, 77, 78, 100, 4096}) {
+            SCOPED_TRACE(piece);
+            const StreamReading pieces = read_in_pieces(bytes, piece);
+            EXPECT_EQ(pieces.records, whole.records);
+            EXPECT_EQ(pieces.end_offset, whole.end_offset);
+            EXPECT_EQ(pieces.read_to_the_end, whole.read_to_the_end);
+        }
+    }
+}
+
+TEST(RecordStream, RandomFilesReadAsTheWholeFile) {
+    Writer writer(7);
+    for (int round = 0; round < 60; ++round) {
+        const std::string bytes = writer.lines(1 + writer.pick(40), 6);
+        const StreamReading whole = read_at_once(bytes);
+        for (const std::size_t piece : {1, 5, 33, 160}) {
+            const StreamReading pieces = read_in_pieces(bytes, piece);
+            ASSERT_EQ(pieces.records, whole.records) << testing::PrintToString(bytes) << " piece " << piece;
+            ASSERT_EQ(pieces.end_offset, whole.end_offset);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the index against a fresh reading
+
+// Random changes of X's file by the program itself and by anyone else; after
+// each one the index answers as a fresh reading of the whole file does.
+void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps) {
+    Writer writer(seed);
+    std::mt19937_64& random = writer.random();
+    MemoryFolder folder;
+    LearningIndexes indexes(limits);
+    std::uint64_t inode = 1;
+    GameState game;
+    for (int step = 0; step < steps; ++step) {
+        folder.reads_fail_from.reset();
+        const bool present = folder.exists(kXLearningFile);
+        auto file = [&]() -> std::string& { return folder.files[kXLearningFile]; };
+        std::string what;
+        switch (writer.pick(present ? 13 : 3)) {
+            case 0:
+            case 1:
+                what = "own lines";
+                folder.append(kXLearningFile, writer.lines(1 + writer.pick(60), 0));
+                break;
+            case 2:
+                what = "a won game";
+                random_game_history(random, game);
+                learn_x_win_for_x(game, folder);
+                break;
+            case 3:
+            case 4:
+                what = "another program's lines";
+                folder.append(kXLearningFile, writer.lines(1 + writer.pick(20), 5));
+                break;
+            case 5: {
+                what = "a torn line";
+                const std::string line = writer.pick(2) == 0 ? writer.written() : writer.odd();
+                folder.append(kXLearningFile, line.substr(0, writer.pick(line.size())));
+                break;
+            }
+            case 6:
+                what = "cut";
+                file().resize(writer.pick(file().size() + 1));
+                break;
+            case 7:
+                what = "bytes changed in place";
+                if (!file().empty()) {
+                    const std::string other = writer.lines(2, 5);
+                    const std::size_t at = writer.pick(file().size());
+                    const std::size_t n = std::min(other.size(), file().size() - at);
+                    file().replace(at, n, other.substr(0, n));
+                }
+                // Growth is told from a rewrite by the bytes around the end of the old file.
+                if (writer.pick(2) == 0 && file().size() < 4000) {
+                    what += ", then lines appended";
+                    file() += writer.lines(1 + writer.pick(5), 3);
+                }
+                break;
+            case 8:
+                what = "rewritten";
+                file() = writer.lines(writer.pick(80), 3);
+                break;
+            case 9:
+                what = "replaced by another file";
+                file() = writer.pick(2) == 0 ? std::string(file().rbegin(), file().rend())
+                                             : writer.lines(writer.pick(50), 2);
+                folder.inodes[kXLearningFile] = ++inode;
+                break;
+            case 10:
+                what = "removed";
+                folder.files.erase(kXLearningFile);
+                break;
+            case 11:
+                what = "a stopper";
+                folder.append(kXLearningFile, writer.rare());
+                break;
+            default: {
+                // What was read before stays read; the new bytes fail part way.
+                what = "a failing device";
+                const std::size_t old_size = file().size();
+                folder.append(kXLearningFile, writer.lines(1 + writer.pick(20), 3));
+                folder.reads_fail_from = old_size + writer.pick(file().size() - old_size + 1);
+                break;
+            }
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+        const CellScores start = uneven_scores(random);
+        std::vector<std::string> board_keys = writer.keys();
+        board_keys.push_back(std::string(63, '#') + "x");  // no position: read without the index
+        for (const std::string& board_key : board_keys) {
+            const Result expected = fresh(folder, board_key, start);
+            const Result got = indexed(folder, indexes, board_key, start);
+            const auto bytes = folder.files.find(kXLearningFile);
+            ASSERT_EQ(got, expected) << "file "
+                                     << (bytes == folder.files.end() ? "missing" : testing::PrintToString(bytes->second));
+        }
+    }
+}
+
+TEST(LearningIndex, AnswersAsAFreshReadingAfterEveryChange) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        // Small pieces and tails: records across pieces, and the tail sorted in at almost every step.
+        for (const IndexLimits& limits : {IndexLimits{7, 0xFFFF'FFFF, 1}, IndexLimits{61, 0xFFFF'FFFF, 40},
+                                          IndexLimits{}, IndexLimits{4096, 50, 4096}}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(limits.piece));
+            change_and_compare(seed, limits, 120);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- one test per kind of change
+
+class LearningIndexChanges : public testing::Test {
+protected:
+    LearningIndexChanges() {
+        for (int i = 0; i < 2000; ++i) folder.files[kXLearningFile] += writer.written();
+    }
+
+    // Checks the index against a fresh reading; the bytes read meanwhile.
+    std::uint64_t check(const char* what) {
+        SCOPED_TRACE(what);
+        const std::uint64_t before = index().bytes_read();
+        const CellScores start = uneven_scores(writer.random());
+        for (const std::string& key : writer.keys()) {
+            EXPECT_EQ(indexed(folder, indexes, key, start), fresh(folder, key, start));
+        }
+        return index().bytes_read() - before;
+    }
+
+    LearningFileIndex& index() { return indexes.of(Side::X, folder); }
+    std::string& file() { return folder.files[kXLearningFile]; }
+
+    Writer writer{42};
+    MemoryFolder folder;
+    LearningIndexes indexes{IndexLimits{4096}};
+};
+
+// The sample: the bytes before where the records read for good end, and the one there.
+constexpr std::uint64_t kSample = 4096 + 1;
+// Reading on from there: the sample is read to compare, then kept anew.
+constexpr std::uint64_t kMostForGrowth = 2 * kSample;
+
+// A whole file is read twice (to count, then to place), and the sample.
+bool whole_file_read(std::uint64_t read, std::uint64_t size) {
+    return read >= size && read <= 2 * size + std::min<std::uint64_t>(size, kSample);
+}
+
+TEST_F(LearningIndexChanges, UnchangedFileIsNotReadAgain) {
+    EXPECT_TRUE(whole_file_read(check("first use"), file().size()));
+    EXPECT_EQ(check("again"), 0U);
+}
+
+TEST_F(LearningIndexChanges, OwnAppendReadsOnlyTheNewBytes) {
+    check("first use");
+    GameState game;
+    std::mt19937_64 random(3);
+    random_game_history(random, game);
+    const std::size_t before = file().size();
+    learn_x_win_for_x(game, folder);
+    EXPECT_LE(check("after a won game"), file().size() - before + kMostForGrowth);
+}
+
+TEST_F(LearningIndexChanges, ForeignAppendReadsOnlyTheNewBytes) {
+    check("first use");
+    const std::string lines = writer.lines(30, 5);
+    file() += lines;
+    EXPECT_LE(check("after another program's lines"), lines.size() + kMostForGrowth);
+}
+
+TEST_F(LearningIndexChanges, TornForeignAppendCountsOnceWhole) {
+    check("first use");
+    const std::string line = written_line(writer.keys()[0], "D3", 9);
+    for (const std::size_t cut : {1, 40, 72, 75, 76}) {
+        file() += line.substr(0, cut);
+        EXPECT_LE(check("torn"), cut + kMostForGrowth);
+        file() += line.substr(cut);
+        EXPECT_LE(check("completed"), line.size() + kMostForGrowth);
+    }
+}
+
+TEST_F(LearningIndexChanges, TheByteAfterTheLastRecordIsPartOfIt) {
+    // The record ends in LF; the byte after it, which its reading looked at
+    // (LF CR is one line end), becomes CR while the file grows.
+    file() += "k,c,1,1\n\"";
+    check("LF then a quote");
+    file()[file().size() - 1] = '\r';
+    file() += writer.written();
+    check("LF CR, and a line more");
+}
+
+TEST_F(LearningIndexChanges, ALastRecordThatEndsTheFileIsReadAgainAsItGrows) {
+    // A count of "1" at the end of the file becomes 12; a weight without its count becomes a record.
+    file() += "\"" + writer.keys()[0] + "\",\"D3\",5,1";
+    check("count 1 at the end");
+    EXPECT_EQ(index().count(folder, kXLearningFile).total, 2001);
+    file() += "2\r\n";
+    check("count 12");
+    EXPECT_EQ(index().count(folder, kXLearningFile).total, 2012);
+    file() += "\"" + writer.keys()[1] + "\",\"D3\",7";
+    check("no count yet");
+    EXPECT_EQ(index().count(folder, kXLearningFile).total, 2012);
+    file() += ",1\r\n";
+    check("whole");
+    EXPECT_EQ(index().count(folder, kXLearningFile).total, 2013);
+}
+
+TEST_F(LearningIndexChanges, TruncationReadsTheFileAgain) {
+    check("first use");
+    for (const std::size_t size : {file().size() - 1, file().size() - 78, std::size_t{100}, std::size_t{0}}) {
+        file().resize(size);
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(whole_file_read(check("cut"), size));
+    }
+}
+
+TEST_F(LearningIndexChanges, ReplacementByAnotherFileIsReadWhole) {
+    check("first use");
+    std::string other;
+    for (int i = 0; i < 2000; ++i) other += writer.written();
+    other.resize(file().size(), '\n');
+    file() = other;
+    folder.inodes[kXLearningFile] = 77;
+    EXPECT_GE(check("same size, another file"), file().size());
+}
+
+TEST_F(LearningIndexChanges, RewriteInPlaceIsReadWhole) {
+    check("first use");
+    file()[10] = file()[10] == 'O' ? 'X' : 'O';
+    EXPECT_GE(check("a byte changed"), file().size());
+}
+
+TEST_F(LearningIndexChanges, RemovalCountsAsNoFile) {
+    check("first use");
+    folder.files.erase(kXLearningFile);
+    check("removed");
+    EXPECT_EQ(index().count(folder, kXLearningFile).total, 0);
+    file() = writer.lines(3, 0);
+    check("made again");
+}
+
+TEST_F(LearningIndexChanges, AChangeWithinTheClocksGrainIsReadAgain) {
+    // Changes made at the time of the reading may keep the stamp: read again next time.
+    folder.clock = 5;
+    folder.changed_at[kXLearningFile] = 5;
+    check("read while the clock still shows the change");
+    file()[1] = file()[1] == 'X' ? 'O' : 'X';  // same size, same time
+    EXPECT_GE(check("changed behind the same stamp"), file().size());
+
+    // Once the clock has moved past the change, an unchanged stamp is trusted.
+    folder.clock = 6;
+    folder.append(kXLearningFile, writer.written());
+    folder.clock = 7;
+    check("read after the change");
+    EXPECT_EQ(check("unchanged"), 0U);
+}
+
+TEST_F(LearningIndexChanges, AFailingReadKeepsTheRecordsReadBefore) {
+    file() += writer.lines(100, 5);
+    std::uint64_t inode = 1;
+    for (const std::uint64_t from : {std::uint64_t{0}, std::uint64_t{77}, std::uint64_t{5000},
+                                     std::uint64_t{file().size() - 30}}) {
+        SCOPED_TRACE(from);
+        folder.inodes[kXLearningFile] = ++inode;  // a file not read before
+        folder.reads_fail_from = from;
+        check("failing");
+        folder.reads_fail_from.reset();
+        check("working again");
+    }
+    // A failure in bytes appended since the last reading.
+    const std::size_t old_size = file().size();
+    file() += writer.lines(100, 0);
+    folder.reads_fail_from = old_size + 500;
+    check("failing in the new bytes");
+    folder.reads_fail_from.reset();
+    check("working again");
+}
+
+TEST_F(LearningIndexChanges, NoMemoryForTheIndexReadsTheFileWholeEachTime) {
+    LearningIndexes small(IndexLimits{4096, 100});
+    const CellScores start = uneven_scores(writer.random());
+    for (const std::string& key : writer.keys()) {
+        EXPECT_EQ(indexed(folder, small, key, start), fresh(folder, key, start));
+    }
+    EXPECT_TRUE(small.of(Side::X, folder).streaming());
+    file() += writer.lines(10, 5);
+    EXPECT_EQ(indexed(folder, small, writer.keys()[0], start), fresh(folder, writer.keys()[0], start));
+    file() = writer.lines(20, 0);  // a smaller file is worth an index again
+    EXPECT_EQ(indexed(folder, small, writer.keys()[0], start), fresh(folder, writer.keys()[0], start));
+    EXPECT_FALSE(small.of(Side::X, folder).streaming());
+}
+
+TEST_F(LearningIndexChanges, ABoardKeyThatIsNoPositionMatchesItsOwnText) {
+    file() += "abc,D3,5,1\r\n";
+    const CellScores start{};
+    const Result got = indexed(folder, indexes, "abc", start);
+    EXPECT_EQ(got, fresh(folder, "abc", start));
+    EXPECT_EQ(got.scores[static_cast<std::size_t>(*cell_from_name("D3"))], 5.0);
+}
+
+// A file rewritten (same size) while it was read: what a reading that has
+// served `first_bytes` reads next comes from the new content.
+class RewrittenWhileRead final : public Folder {
+public:
+    RewrittenWhileRead(std::string before, std::string after, std::uint64_t first_bytes)
+        : before_(std::move(before)), after_(std::move(after)), left_(first_bytes) {
+        now_.files[kXLearningFile] = after_;
+    }
+    bool exists(std::string_view name) const override { return now_.exists(name); }
+    bool create_empty(std::string_view) override { return false; }
+    bool append(std::string_view, std::string_view) override { return false; }
+    std::optional<std::string> read_all(std::string_view name) const override { return now_.read_all(name); }
+    std::optional<std::uint64_t> size(std::string_view name) const override { return now_.size(name); }
+    bool truncate(std::string_view, std::uint64_t) override { return false; }
+    std::optional<FileStamp> stamp(std::string_view name) const override { return now_.stamp(name); }
+    std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
+        auto before = std::make_unique<MemoryFolder>();
+        before->files[kXLearningFile] = before_;
+        return std::make_unique<Reading>(*this, before->open_for_reading(name), now_.open_for_reading(name));
+    }
+    const MemoryFolder& now() const { return now_; }
+
+private:
+    class Reading final : public ReadableFile {
+    public:
+        Reading(const RewrittenWhileRead& folder, std::unique_ptr<ReadableFile> before,
+                std::unique_ptr<ReadableFile> after)
+            : folder_(folder), before_(std::move(before)), after_(std::move(after)) {}
+        FileStamp stamp() const override { return after_->stamp(); }
+        std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+            if (folder_.left_ == 0) return after_->read_at(offset, into);
+            const auto got = before_->read_at(offset, into.first(std::min<std::size_t>(into.size(), folder_.left_)));
+            if (got) folder_.left_ -= *got;
+            return got;
+        }
+
+    private:
+        const RewrittenWhileRead& folder_;
+        std::unique_ptr<ReadableFile> before_;
+        std::unique_ptr<ReadableFile> after_;
+    };
+
+    std::string before_;
+    std::string after_;
+    mutable std::uint64_t left_;
+    MemoryFolder now_;
+};
+
+TEST(LearningIndex, AFileRewrittenWhileItIsReadIsReadAgain) {
+    Writer writer(11);
+    std::string before;
+    for (int i = 0; i < 300; ++i) before += writer.written();
+    std::string after = before;
+    for (std::size_t at = 1; at < after.size(); at += 3 * 78) after[at] = after[at] == 'X' ? 'O' : 'X';
+    // Changed during the first reading, between the two, and during the second.
+    for (const std::uint64_t first_bytes : {std::uint64_t{100}, before.size(), before.size() + 5000}) {
+        SCOPED_TRACE(first_bytes);
+        RewrittenWhileRead folder(before, after, first_bytes);
+        LearningIndexes indexes(IndexLimits{4096});
+        const CellScores start = uneven_scores(writer.random());
+        for (const std::string& key : writer.keys()) {
+            EXPECT_EQ(indexed(folder, indexes, key, start), fresh(folder.now(), key, start));
+        }
+    }
+}
+
+TEST(LearningIndexes, AnotherFolderStartsAnew) {
+    MemoryFolder one;
+    MemoryFolder two;
+    const std::string key(64, '#');
+    one.files[kXLearningFile] = written_line(key, "D1", 7);
+    two.files[kXLearningFile] = written_line(key, "D1", 7) + written_line(key, "D1", 3);
+    LearningIndexes indexes;
+    EXPECT_EQ(indexed(one, indexes, key, {}).scores[24], 7.0);
+    EXPECT_EQ(indexed(two, indexes, key, {}).scores[24], 10.0);
+    EXPECT_EQ(indexed(one, indexes, key, {}).scores[24], 7.0);
+}
+
+// ---------------------------------------------------------------- on disk
+
+class LearningIndexOnDisk : public testing::Test {
+protected:
+    LearningIndexOnDisk() : folder(temp.path()) {
+        for (int i = 0; i < 500; ++i) text += writer.written();
+        write(text);
+    }
+
+    std::filesystem::path path() const { return temp.path() / kXLearningFile; }
+    void write(const std::string& bytes, std::ios::openmode mode = std::ios::trunc) {
+        std::ofstream out(path(), std::ios::binary | std::ios::out | mode);
+        out << bytes;
+    }
+    void check(const char* what) {
+        SCOPED_TRACE(what);
+        MemoryFolder copy;
+        if (std::filesystem::is_regular_file(path())) {
+            std::ifstream in(path(), std::ios::binary);
+            copy.files[kXLearningFile].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const CellScores start = uneven_scores(writer.random());
+        for (const std::string& key : writer.keys()) {
+            EXPECT_EQ(indexed(folder, indexes, key, start), fresh(copy, key, start));
+        }
+    }
+
+    Writer writer{9};
+    TempFolder temp;
+    DiskFolder folder;
+    LearningIndexes indexes;
+    std::string text;
+};
+
+TEST_F(LearningIndexOnDisk, FollowsEveryKindOfChange) {
+    check("first use");
+    GameState game;
+    std::mt19937_64 random(5);
+    random_game_history(random, game);
+    learn_x_win_for_x(game, folder);
+    check("own append");
+    write(writer.lines(20, 5), std::ios::app);
+    check("another program's lines");
+    write(writer.written().substr(0, 30), std::ios::app);
+    check("a torn line");
+    std::filesystem::resize_file(path(), std::filesystem::file_size(path()) - 100);
+    check("cut");
+    const std::filesystem::path other = temp.path() / "OTHER.TXT";
+    {
+        std::ofstream out(other, std::ios::binary);
+        out << writer.lines(300, 2);
+    }
+    std::filesystem::rename(other, path());
+    check("replaced");
+    std::filesystem::remove(path());
+    check("removed");
+    write(writer.lines(5, 0));
+    check("made again");
+}
+
+TEST_F(LearningIndexOnDisk, AFileSystemOfWholeSecondsIsReadAgainUntilItsChangeIsPast) {
+    // Times of whole seconds, the last one just now: a same-size change within
+    // that second keeps the stamp, so the file is read again.
+    const auto whole_second_now = [&] {
+        timespec times[2]{};
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, path().c_str(), times, 0), 0);
+    };
+    whole_second_now();
+    check("first use");
+    std::string same_size = text;
+    same_size.replace(0, 77, written_line(writer.keys()[0], "H8", 90));
+    write(same_size);
+    whole_second_now();
+    check("changed within the same second");
+}
+
+TEST(DiskFolderTimes, WaitsUntilAChangeWouldShow) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    ASSERT_TRUE(folder.append("A.TXT", "x"));
+    const FileStamp stamp = *folder.stamp("A.TXT");
+    EXPECT_TRUE(folder.wait_until_changes_show(stamp));
+    ASSERT_TRUE(folder.append("A.TXT", "y"));
+    EXPECT_NE(folder.stamp("A.TXT")->modified_ns, stamp.modified_ns);
+
+    FileStamp whole_seconds = stamp;
+    whole_seconds.modified_ns -= whole_seconds.modified_ns % 1'000'000'000;
+    EXPECT_FALSE(folder.wait_until_changes_show(whole_seconds));
+    whole_seconds.modified_ns -= 10'000'000'000;
+    EXPECT_TRUE(folder.wait_until_changes_show(whole_seconds));
+}
+
+}  // namespace
+}  // namespace vortelan
