@@ -166,8 +166,11 @@ void BM_BuildIndex(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(state.range(0));
 }
 
-// Bringing the index up to date after another program appended one game.
-void BM_CatchUpAfterAForeignGame(benchmark::State& state) {
+// Bringing the index up to date after another program appended one game;
+// the scored move comes once the file clock has passed the append, as in
+// play, or at once, when the index first waits for the clock to pass it so
+// that no later change can hide.
+void BM_CatchUpAfterAForeignGame(benchmark::State& state, bool at_once) {
     TempFolder temp;
     DiskFolder folder(temp.path());
     DiskFolder other_program(temp.path());
@@ -182,37 +185,17 @@ void BM_CatchUpAfterAForeignGame(benchmark::State& state) {
     score_from_learning_file_x(game, folder, indexes);
     for (auto _ : state) {
         state.PauseTiming();
-        other_program.append(kXLearningFile, one_game(random));
-        let_the_clock_pass(folder);
+        const std::string lines = one_game(random);
+        if (!at_once) {
+            other_program.append(kXLearningFile, lines);
+            let_the_clock_pass(folder);
+        }
         state.ResumeTiming();
+        if (at_once) other_program.append(kXLearningFile, lines);
         score_from_learning_file_x(game, folder, indexes);
         benchmark::DoNotOptimize(game.x_move_score);
     }
     state.counters["records"] = static_cast<double>(state.range(0));
-}
-
-// The same, the scored move coming at once after the append: the index then
-// waits for the file clock to pass the change, so that no later change can hide.
-void BM_CatchUpRightAfterTheAppend(benchmark::State& state) {
-    TempFolder temp;
-    DiskFolder folder(temp.path());
-    {
-        const LearningFile learning = make_learning_file(static_cast<std::size_t>(state.range(0)));
-        folder.append(kXLearningFile, learning.bytes);
-    }
-    std::mt19937_64 random(99);
-    GameState game;
-    game.board_key = std::string(kCells, '#');
-    LearningIndexes indexes;
-    score_from_learning_file_x(game, folder, indexes);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string lines = one_game(random);
-        state.ResumeTiming();
-        folder.append(kXLearningFile, lines);
-        score_from_learning_file_x(game, folder, indexes);
-        benchmark::DoNotOptimize(game.x_move_score);
-    }
 }
 
 #define EVERY_SIZE ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(4'000'000)
@@ -220,8 +203,12 @@ BENCHMARK(BM_ScoredMove_FullRead) EVERY_SIZE->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ScoredMove_Index, typical_key, false) EVERY_SIZE->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ScoredMove_Index, busiest_key, true) EVERY_SIZE->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildIndex) EVERY_SIZE->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CatchUpAfterAForeignGame) EVERY_SIZE->Iterations(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CatchUpRightAfterTheAppend)->Arg(1'000'000)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CatchUpAfterAForeignGame, as_in_play, false)
+    EVERY_SIZE->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CatchUpAfterAForeignGame, right_after_the_append, true)
+    ->Arg(1'000'000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vortelan

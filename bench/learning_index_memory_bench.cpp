@@ -124,20 +124,12 @@ void BM_IndexMemory(benchmark::State& state, Keys keys) {
         state.counters["grown_kept_bytes_per_record"] = static_cast<double>(grown_kept) / all;
     }
 }
-BENCHMARK_CAPTURE(BM_IndexMemory, keys_of_games, Keys::OfGames)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Arg(4'000'000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_IndexMemory, each_key_its_own, Keys::EachItsOwn)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Arg(4'000'000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+void every_size(benchmark::internal::Benchmark* bench) {
+    for (const std::int64_t records : {10'000, 100'000, 1'000'000, 4'000'000}) bench->Arg(records);
+    bench->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(BM_IndexMemory, keys_of_games, Keys::OfGames)->Apply(every_size);
+BENCHMARK_CAPTURE(BM_IndexMemory, each_key_its_own, Keys::EachItsOwn)->Apply(every_size);
 
 // Today's full read for comparison: the whole file in one buffer.
 void BM_FullReadMemory(benchmark::State& state) {

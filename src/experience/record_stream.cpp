@@ -15,24 +15,12 @@ bool RecordStream::next(LearningRecord& record) {
     for (;;) {
         const bool all_bytes_held = base_ + size_ == to_;
         if (pos_ == size_) {
-            if (all_bytes_held) {
-                end_ = End::LastByte;
-                settled_ = false;  // more bytes may yet be written
-                return false;
-            }
-            if (failed_) {
-                end_ = End::ReadFailed;
-                settled_ = false;
-                return false;
-            }
+            if (all_bytes_held) return stop(End::LastByte, false);  // more bytes may yet be written
+            if (failed_) return stop(End::ReadFailed, false);
             read_on();
             continue;
         }
-        if (buffer_[pos_] == kEndOfFileByte) {
-            end_ = End::EndOfFileByte;
-            settled_ = true;
-            return false;
-        }
+        if (buffer_[pos_] == kEndOfFileByte) return stop(End::EndOfFileByte, true);
         const std::string_view bytes(buffer_.get(), size_);
         std::size_t pos = pos_;
         // A record of the written form ends in its line end and never looks beyond it.
@@ -44,22 +32,21 @@ bool RecordStream::next(LearningRecord& record) {
         bool met_last_byte = false;
         const bool whole = read_record_general(bytes, pos, record, met_last_byte);
         if (!met_last_byte || all_bytes_held) {
+            if (!whole) return stop(End::Unreadable, !met_last_byte);
+            pos_ = pos;
             settled_ = !met_last_byte;
-            if (whole) {
-                pos_ = pos;
-                return true;
-            }
-            end_ = End::Unreadable;
-            return false;
+            return true;
         }
         // The record runs on past the bytes held.
-        if (failed_) {
-            end_ = End::ReadFailed;
-            settled_ = false;
-            return false;
-        }
+        if (failed_) return stop(End::ReadFailed, false);
         read_on();
     }
+}
+
+bool RecordStream::stop(End end, bool settled) {
+    end_ = end;
+    settled_ = settled;
+    return false;
 }
 
 void RecordStream::read_on() {

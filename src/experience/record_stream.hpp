@@ -46,6 +46,8 @@ public:
     std::uint64_t bytes_read() const { return bytes_read_; }
 
 private:
+    // Ends the reading; false.
+    bool stop(End end, bool settled);
     // Makes room for the bytes after the record at `pos_` and reads them.
     void read_on();
     void fill();
