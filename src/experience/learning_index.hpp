@@ -38,12 +38,6 @@ struct KeptRecord {
     LearningRecord view() const { return {key, cell, weight, count}; }
 };
 
-// What the scoring and the count need of one learning file, kept as the file
-// is on disk, so that a move costs a look-up and not a reading of the file.
-// Before each use a stamp of the file decides: unchanged, the index serves;
-// grown with the bytes before it as they were, only the new bytes are read;
-// anything else, the whole file is read again. Every answer is the one a
-// reading of the whole file gives: per key, the records in file order.
 // The sizes an index works with.
 struct IndexLimits {
     std::size_t piece = RecordStream::kPiece;  // bytes read at once
@@ -54,6 +48,12 @@ struct IndexLimits {
     std::size_t shortest_tail = 1024;
 };
 
+// What the scoring and the count need of one learning file, kept as the file
+// is on disk, so that a move costs a look-up and not a reading of the file.
+// Before each use a stamp of the file decides: unchanged, the index serves;
+// grown with the bytes before it as they were, only the new bytes are read;
+// anything else, the whole file is read again. Every answer is the one a
+// reading of the whole file gives: per key, the records in file order.
 class LearningFileIndex {
 public:
     explicit LearningFileIndex(const IndexLimits& limits = {}) : limits_(limits) {
