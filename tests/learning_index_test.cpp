@@ -436,9 +436,9 @@ constexpr std::uint64_t kSample = 4096 + 1;
 // Reading on from there: the sample is read to compare, then kept anew.
 constexpr std::uint64_t kMostForGrowth = 2 * kSample;
 
-// A whole file is read twice (to count, then to place), and the sample.
+// A whole file is read once, and the sample.
 bool whole_file_read(std::uint64_t read, std::uint64_t size) {
-    return read >= size && read <= 2 * size + std::min<std::uint64_t>(size, kSample);
+    return read >= size && read <= size + std::min<std::uint64_t>(size, kSample);
 }
 
 TEST_F(LearningIndexChanges, UnchangedFileIsNotReadAgain) {
@@ -593,35 +593,34 @@ TEST_F(LearningIndexChanges, ABoardKeyThatIsNoPositionMatchesItsOwnText) {
     EXPECT_EQ(got.scores[static_cast<std::size_t>(*cell_from_name("D3"))], 5.0);
 }
 
-// A file rewritten (same size) while it was read: what a reading that has
-// served `first_bytes` reads next comes from the new content.
+// A file rewritten (same size) while it is read: once a reading has served
+// `first_bytes`, the rest comes from the new content, and so does the stamp.
 class RewrittenWhileRead final : public Folder {
 public:
-    RewrittenWhileRead(std::string before, std::string after, std::uint64_t first_bytes)
-        : before_(std::move(before)), after_(std::move(after)), left_(first_bytes) {
-        now_.files[kXLearningFile] = after_;
+    RewrittenWhileRead(std::string before, std::string after, std::uint64_t first_bytes) : left_(first_bytes) {
+        before_.files[kXLearningFile] = std::move(before);
+        after_.files[kXLearningFile] = std::move(after);
     }
-    bool exists(std::string_view name) const override { return now_.exists(name); }
+    bool exists(std::string_view name) const override { return now().exists(name); }
     bool create_empty(std::string_view) override { return false; }
     bool append(std::string_view, std::string_view) override { return false; }
-    std::optional<std::string> read_all(std::string_view name) const override { return now_.read_all(name); }
-    std::optional<std::uint64_t> size(std::string_view name) const override { return now_.size(name); }
+    std::optional<std::string> read_all(std::string_view name) const override { return now().read_all(name); }
+    std::optional<std::uint64_t> size(std::string_view name) const override { return now().size(name); }
     bool truncate(std::string_view, std::uint64_t) override { return false; }
-    std::optional<FileStamp> stamp(std::string_view name) const override { return now_.stamp(name); }
+    std::optional<FileStamp> stamp(std::string_view name) const override { return now().stamp(name); }
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
-        auto before = std::make_unique<MemoryFolder>();
-        before->files[kXLearningFile] = before_;
-        return std::make_unique<Reading>(*this, before->open_for_reading(name), now_.open_for_reading(name));
+        return std::make_unique<Reading>(*this, before_.open_for_reading(name), after_.open_for_reading(name),
+                                         *stamp(name));
     }
-    const MemoryFolder& now() const { return now_; }
+    const MemoryFolder& now() const { return left_ > 0 ? before_ : after_; }
 
 private:
     class Reading final : public ReadableFile {
     public:
         Reading(const RewrittenWhileRead& folder, std::unique_ptr<ReadableFile> before,
-                std::unique_ptr<ReadableFile> after)
-            : folder_(folder), before_(std::move(before)), after_(std::move(after)) {}
-        FileStamp stamp() const override { return after_->stamp(); }
+                std::unique_ptr<ReadableFile> after, FileStamp opened)
+            : folder_(folder), before_(std::move(before)), after_(std::move(after)), opened_(opened) {}
+        FileStamp stamp() const override { return opened_; }
         std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
             if (folder_.left_ == 0) return after_->read_at(offset, into);
             const auto got = before_->read_at(offset, into.first(std::min<std::size_t>(into.size(), folder_.left_)));
@@ -633,26 +632,26 @@ private:
         const RewrittenWhileRead& folder_;
         std::unique_ptr<ReadableFile> before_;
         std::unique_ptr<ReadableFile> after_;
+        FileStamp opened_;
     };
 
-    std::string before_;
-    std::string after_;
+    MemoryFolder before_;
+    MemoryFolder after_;
     mutable std::uint64_t left_;
-    MemoryFolder now_;
 };
 
-TEST(LearningIndex, AFileRewrittenWhileItIsReadIsReadAgain) {
+TEST(LearningIndex, AFileRewrittenWhileItIsReadIsReadAgainAtTheNextUse) {
     Writer writer(11);
     std::string before;
     for (int i = 0; i < 300; ++i) before += writer.written();
     std::string after = before;
     for (std::size_t at = 1; at < after.size(); at += 3 * 78) after[at] = after[at] == 'X' ? 'O' : 'X';
-    // Changed during the first reading, between the two, and during the second.
-    for (const std::uint64_t first_bytes : {std::uint64_t{100}, before.size(), before.size() + 5000}) {
+    for (const std::uint64_t first_bytes : {std::uint64_t{100}, before.size() / 2, before.size() - 1}) {
         SCOPED_TRACE(first_bytes);
         RewrittenWhileRead folder(before, after, first_bytes);
         LearningIndexes indexes(IndexLimits{4096});
         const CellScores start = uneven_scores(writer.random());
+        indexed(folder, indexes, writer.keys()[0], start);  // a mixture, as any reading meanwhile
         for (const std::string& key : writer.keys()) {
             EXPECT_EQ(indexed(folder, indexes, key, start), fresh(folder.now(), key, start));
         }

@@ -1,7 +1,8 @@
 #include "experience/learning_index.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,9 +19,9 @@ constexpr std::uint64_t kSampleReach = 4096;
 // A record that can match a key takes at least 70 bytes: a key of 64, a cell
 // of 2, and four separators.
 constexpr std::uint64_t kShortestEntryRecord = 70;
-// About this many entries share a bucket of keys while the whole file is read.
-constexpr std::uint64_t kEntriesPerBucket = 64;
-constexpr int kMostBucketBits = 15;
+// The leading bits of the keys that the radix passes sort by, eight a pass.
+constexpr int kRadixPasses = 2;
+constexpr std::size_t kBuckets = 256;
 
 // The weight as a whole number up to 1022, or the mark of any other weight.
 unsigned weight_code(double weight, unsigned odd) {
@@ -196,11 +197,7 @@ LearningFileIndex::Availability LearningFileIndex::bring_up_to_date(Folder& fold
     // Read only once a change after the reading would show in the stamp.
     const bool changes_show = folder.wait_until_changes_show(stamp);
     try {
-        if (!read_on(*file, stamp) && !read_anew(*file, stamp)) {
-            // Changed between the two readings: this once, the file is read whole.
-            forget();
-            return Availability::Streaming;
-        }
+        if (!read_on(*file, stamp)) read_anew(*file, stamp);
     } catch (const std::bad_alloc&) {
         forget();
         streaming_ = true;
@@ -228,52 +225,20 @@ bool LearningFileIndex::read_on(ReadableFile& file, const FileStamp& stamp) {
     return true;
 }
 
-bool LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
+void LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
     forget();
     known_ = true;
     stamp_ = stamp;
-    // A first reading counts the entries per bucket of keys, so that the
-    // second puts each entry in its place at once, in file order within
-    // its bucket: no copy of them all is sorted.
-    const std::uint64_t most = std::min<std::uint64_t>(stamp.size / kShortestEntryRecord + 1, limits_.most_entries);
-    const int bits = std::clamp(static_cast<int>(std::bit_width(most / kEntriesPerBucket)), 1, kMostBucketBits);
-    bucket_shift_ = 64 - bits;
-    buckets_.assign(std::size_t{1} << bits, Bucket{0, 0});
-    std::size_t entries = 0;
-    {
-        RecordStream stream(file, 0, stamp.size, limits_.piece);
-        LearningRecord record;
-        while (stream.next(record) && stream.settled()) {
-            if (const auto entry = entry_of(record)) {
-                if (++entries > limits_.most_entries) throw std::bad_alloc();
-                ++buckets_[bucket_of(entry->key)].end;
-            }
-        }
-        bytes_read_ += stream.bytes_read();
-    }
-    std::uint32_t start = 0;
-    for (Bucket& bucket : buckets_) {
-        bucket.next = start;
-        start += bucket.end;
-        bucket.end = start;
-    }
-    sorted_capacity_ = entries + entries / 8 + 16;
+    // Room for every record that could match a key, so that the array that
+    // gets sorted need not grow.
+    sorted_capacity_ = static_cast<std::size_t>(
+        std::min<std::uint64_t>(stamp.size / kShortestEntryRecord + 16, limits_.most_entries));
     sorted_ = LargeArray(sorted_capacity_ * kEntryBytes);
-    misplaced_ = false;
+    building_ = true;
     read_records(file, stamp.size);
-    bool placed = !misplaced_;
-    start = 0;
-    std::vector<NewEntry> scratch;
-    for (const Bucket& bucket : buckets_) {
-        placed = placed && bucket.next == bucket.end;
-        if (placed) sort_bucket(start, bucket.end, scratch);
-        start = bucket.end;
-    }
-    release(buckets_);
-    if (!placed) return false;
-    sorted_size_ = entries;
+    building_ = false;
+    sort_entries();
     keep_sample(file);
-    return true;
 }
 
 void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
@@ -354,7 +319,7 @@ void LearningFileIndex::forget() {
     sorted_capacity_ = 0;
     release(tail_);
     release(new_entries_);
-    release(buckets_);
+    building_ = false;
     odd_weights_.clear();
     streamed_last_ = KeptRecord{};
 }
@@ -386,13 +351,10 @@ void LearningFileIndex::put_entry(std::size_t i, const Entry& entry) {
 }
 
 void LearningFileIndex::add_new_entry(const Entry& entry) {
-    if (!buckets_.empty()) {
-        Bucket& bucket = buckets_[bucket_of(entry.key)];
-        if (bucket.next == bucket.end) {
-            misplaced_ = true;
-            return;
-        }
-        put_entry(bucket.next++, entry);
+    if (building_) {
+        // Full only at the most entries an index holds: the room is for one in every 70 bytes.
+        if (sorted_size_ == sorted_capacity_) throw std::bad_alloc();
+        put_entry(sorted_size_++, entry);
         return;
     }
     if (sorted_size_ + tail_.size() + new_entries_.size() >= limits_.most_entries) throw std::bad_alloc();
@@ -401,8 +363,47 @@ void LearningFileIndex::add_new_entry(const Entry& entry) {
     if (new_entries_.size() >= longest_tail()) sort_new_entries();
 }
 
-void LearningFileIndex::sort_bucket(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch) {
-    // Stable: the entries of a bucket are in file order.
+void LearningFileIndex::sort_entries() {
+    const std::size_t n = sorted_size_;
+    // Stable passes, one byte of the keys' leading bits each, the lowest first,
+    // through a second array and back: the entries stay in file order within
+    // each run of equal leading bits.
+    if (n > 4 * kBuckets) {
+        LargeArray other(n * kEntryBytes);
+        std::byte* from = sorted_.get();
+        std::byte* to = other.get();
+        for (int pass = 0; pass < kRadixPasses; ++pass) {
+            const int shift = 64 - 8 * (kRadixPasses - pass);
+            const auto bucket = [shift](const std::byte* entry) {
+                std::uint64_t x = 0;
+                std::memcpy(&x, entry, 8);
+                return static_cast<std::size_t>(x >> shift) & (kBuckets - 1);
+            };
+            std::array<std::size_t, kBuckets> next{};
+            for (std::size_t i = 0; i < n; ++i) ++next[bucket(from + i * kEntryBytes)];
+            std::size_t start = 0;
+            for (std::size_t& place : next) start += std::exchange(place, start);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::byte* entry = from + i * kEntryBytes;
+                std::memcpy(to + next[bucket(entry)]++ * kEntryBytes, entry, kEntryBytes);
+            }
+            std::swap(from, to);
+        }
+        static_assert(kRadixPasses % 2 == 0, "the sorted entries end where they began");
+    }
+    // Then each run on the whole key, again keeping file order.
+    constexpr int kSortedBits = 8 * kRadixPasses;
+    std::vector<NewEntry> scratch;
+    for (std::size_t first = 0; first < n;) {
+        const std::uint64_t leading = n > 4 * kBuckets ? entry_at(first).key.x >> (64 - kSortedBits) : 0;
+        std::size_t end = first + 1;
+        while (end < n && (n <= 4 * kBuckets || entry_at(end).key.x >> (64 - kSortedBits) == leading)) ++end;
+        sort_run(first, end, scratch);
+        first = end;
+    }
+}
+
+void LearningFileIndex::sort_run(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch) {
     if (end - first <= 16) {
         for (std::size_t i = first + 1; i < end; ++i) {
             const Entry entry = entry_at(i);

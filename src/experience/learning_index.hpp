@@ -38,12 +38,6 @@ struct KeptRecord {
     LearningRecord view() const { return {key, cell, weight, count}; }
 };
 
-// What the scoring and the count need of one learning file, kept as the file
-// is on disk, so that a move costs a look-up and not a reading of the file.
-// Before each use a stamp of the file decides: unchanged, the index serves;
-// grown with the bytes before it as they were, only the new bytes are read;
-// anything else, the whole file is read again. Every answer is the one a
-// reading of the whole file gives: per key, the records in file order.
 // The sizes an index works with.
 struct IndexLimits {
     std::size_t piece = RecordStream::kPiece;  // bytes read at once
@@ -54,6 +48,12 @@ struct IndexLimits {
     std::size_t shortest_tail = 1024;
 };
 
+// What the scoring and the count need of one learning file, kept as the file
+// is on disk, so that a move costs a look-up and not a reading of the file.
+// Before each use a stamp of the file decides: unchanged, the index serves;
+// grown with the bytes before it as they were, only the new bytes are read;
+// anything else, the whole file is read again. Every answer is the one a
+// reading of the whole file gives: per key, the records in file order.
 class LearningFileIndex {
 public:
     explicit LearningFileIndex(const IndexLimits& limits = {}) : limits_(limits) {
@@ -103,13 +103,13 @@ private:
 
     Availability bring_up_to_date(Folder& folder, std::string_view name);
     bool read_on(ReadableFile& file, const FileStamp& stamp);
-    bool read_anew(ReadableFile& file, const FileStamp& stamp);
+    void read_anew(ReadableFile& file, const FileStamp& stamp);
     void read_records(ReadableFile& file, std::uint64_t to);
     static std::optional<Entry> entry_of(const LearningRecord& record);
     void take(const LearningRecord& record);
     void add_new_entry(const Entry& entry);
-    std::size_t bucket_of(const PackedKey& key) const { return static_cast<std::size_t>(key.x >> bucket_shift_); }
-    void sort_bucket(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch);
+    void sort_entries();
+    void sort_run(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch);
     void sort_new_entries();
     void merge_tail();
     std::size_t longest_tail() const;
@@ -155,15 +155,7 @@ private:
     std::size_t sorted_capacity_ = 0;
     std::vector<Entry> tail_;
     std::vector<NewEntry> new_entries_;
-    // While the whole file is read: each bucket of keys' place in `sorted_`,
-    // counted in a first reading.
-    struct Bucket {
-        std::uint32_t next;  // where its next entry goes
-        std::uint32_t end;
-    };
-    int bucket_shift_ = 63;
-    std::vector<Bucket> buckets_;
-    bool misplaced_ = false;  // the second reading found other records than the first
+    bool building_ = false;  // the whole file is read: entries go to `sorted_` in file order
     std::map<PackedKey, std::vector<double>> odd_weights_;  // per key, in file order
 
     KeptRecord streamed_last_;

@@ -17,11 +17,11 @@ LargeArray::LargeArray(std::size_t bytes) {
         bytes_ = std::unique_ptr<std::byte[], Free>(static_cast<std::byte*>(::operator new[](bytes)), Free{false});
         return;
     }
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    auto* memory = static_cast<std::byte*>(::operator new[](rounded, std::align_val_t{kLargePage}));
+    // Aligned, so that every whole large page of it can be one.
+    auto* memory = static_cast<std::byte*>(::operator new[](bytes, std::align_val_t{kLargePage}));
     bytes_ = std::unique_ptr<std::byte[], Free>(memory, Free{true});
 #ifdef MADV_HUGEPAGE
-    ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without large pages it works as well
+    ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: without large pages it works as well
 #endif
 }
 
