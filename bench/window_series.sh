@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Plays a type-2 series at play speed 1 in a real window under Xvfb with each
+# program given, one after the other, and prints games a second for each.
+#   window_series.sh <games> <vortelan> [<vortelan> ...]
+set -euo pipefail
+games=$1; shift
+work=$(mktemp -d)
+xvfb_pid=""; game_pid=""
+cleanup() {
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true; rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+separators() { local n; n=$(grep -c -- "-----" "$1/LASTGAMESSAVED.TXT" 2>/dev/null) || true; echo "${n:-0}"; }
+for game in "$@"; do
+  folder="$work/run$RANDOM"; mkdir "$folder"; cp "$game" "$folder/vortelan"
+  if [ -n "${LEARN_DIR:-}" ]; then cp "$LEARN_DIR"/*.TXT "$folder/"; fi
+  "$folder/vortelan" >/dev/null 2>&1 &
+  game_pid=$!
+  window=""
+  for _ in $(seq 200); do window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1 || true); [ -n "$window" ] && break; sleep 0.1; done
+  k() { xdotool mousemove 512 384 windowfocus "$window"; xdotool "$@"; }
+  sleep 1; k key Return; sleep 0.5
+  k type -- "$games"; k key Return; sleep 0.3
+  k type -- "1"; k key Return; sleep 0.3
+  k type -- "2"; k key Return; sleep 0.3
+  perf_pid=""
+  if [ -n "${PERF_OUT:-}" ]; then perf record -q -e cpu-clock -g -p "$game_pid" -o "$PERF_OUT.$(basename "$game")" 2>/dev/null & perf_pid=$!; sleep 0.5; fi
+  start=$EPOCHREALTIME
+  k key Return
+  while [ "$(separators "$folder")" -lt "$games" ]; do sleep 0.05; done
+  end=$EPOCHREALTIME
+  if [ -n "$perf_pid" ]; then kill -INT "$perf_pid"; wait "$perf_pid" 2>/dev/null || true; fi
+  rss=$(awk '/VmHWM/ {print $2}' /proc/$game_pid/status)
+  kill -9 "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true; game_pid=""
+  records=$(wc -l < "$folder/VRTLNB8X8DATA1.TXT" 2>/dev/null || echo 0)
+  awk -v n="$games" -v a="$start" -v b="$end" -v g="$game" -v r="$rss" -v rec="$records" \
+    'BEGIN { printf "%s: %d games in %.2f s = %.1f games/s (peak RSS %d kB, %d learned records)\n", g, n, b - a, n / (b - a), r, rec }'
+done
