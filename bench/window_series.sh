@@ -2,6 +2,8 @@
 # Plays a type-2 series at play speed 1 in a real window under Xvfb with each
 # program given, one after the other, and prints games a second for each.
 #   window_series.sh <games> <vortelan> [<vortelan> ...]
+# LEARN_DIR=folder starts each run with the learning files of that folder;
+# PERF_OUT=prefix records a perf profile of each run.
 set -euo pipefail
 games=$1; shift
 work=$(mktemp -d)
