@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -34,28 +35,40 @@ namespace {
 
 constexpr int kGames = 200;
 
+// Whose positions the records of a benchmark's learning files hold.
+enum class LearnedKeys : std::uint8_t {
+    AsWritten,    // as the games left them: the positions of play
+    Unreachable,  // each key back to front: pieces without a piece below them
+};
+
 // `records` learning records of random games for each side's file, as the
 // writers append them (as played to X's file, side-swapped to O's).
-std::array<std::string, 2> make_learning_files(std::size_t records) {
+std::array<std::string, 2> make_learning_files(std::size_t records, LearnedKeys keys = LearnedKeys::AsWritten) {
     std::array<std::string, 2> files;
     if (records == 0) return files;
     std::mt19937_64 random(20240424);
     GameState game;
     std::size_t written = 0;
+    std::string turned;
+    const auto key_of = [&](std::string_view k) -> std::string_view {
+        if (keys == LearnedKeys::AsWritten) return k;
+        turned.assign(k.rbegin(), k.rend());
+        return turned;
+    };
     while (written < records) {
         random_game_history(random, game);
         std::size_t in_game = 0;
         learning_rule(WonGame::of(game), View::AsPlayed,
                       [&](std::string_view k, std::string_view cell, std::int64_t w) {
                           if (written + in_game == records) return;
-                          append_record_line(files[0], k, cell, w, 1);
+                          append_record_line(files[0], key_of(k), cell, w, 1);
                           ++in_game;
                       });
         std::size_t swapped = 0;
         learning_rule(WonGame::of(game), View::SideSwapped,
                       [&](std::string_view k, std::string_view cell, std::int64_t w) {
                           if (swapped == in_game) return;
-                          append_record_line(files[1], k, cell, w, 1);
+                          append_record_line(files[1], key_of(k), cell, w, 1);
                           ++swapped;
                       });
         written += in_game;
@@ -311,17 +324,27 @@ BENCHMARK(BM_ClockRead)->Arg(0)->Arg(1);
 // A series of 100 games of type 2 at play speed 1 with `records` learning
 // records in each file at its start, against the same series with empty
 // files: the first scored move of each side reads its file whole for its
-// index, every later one only what the games appended.
+// index, every later one only what the games appended. Records of the
+// positions of play change the games (the counters give what was played,
+// and the time of each layer when the same games are played again move by
+// move); records of positions that play never reaches leave them as they
+// are, so that only the files' size tells the two series apart.
 void BM_LearnedSeries(benchmark::State& bench) {
     constexpr int kSeriesGames = 100;
     const BuiltInExperience experience;
-    const auto files = make_learning_files(static_cast<std::size_t>(bench.range(0)));
+    const auto files = make_learning_files(static_cast<std::size_t>(bench.range(0)),
+                                           bench.range(1) == 1 ? LearnedKeys::AsWritten : LearnedKeys::Unreachable);
     TempFolder temp;
     DiskFolder folder(temp.path());
+    // Written once: each series only appends, and is cut back to them after.
+    put_learning_files(folder, files);
     double seconds = 0.0;
     for (auto _ : bench) {
         bench.PauseTiming();
-        put_learning_files(folder, files);
+        if (!folder.truncate(kXLearningFile, files[0].size()) || !folder.truncate(kOLearningFile, files[1].size())) {
+            bench.SkipWithError("the learning files could not be cut back");
+            break;
+        }
         ScriptedConsole console;
         console.set_clock(43210.5);
         script_series(console, kSeriesGames);
@@ -332,8 +355,26 @@ void BM_LearnedSeries(benchmark::State& bench) {
     }
     bench.counters["ms_per_game"] =
         1000.0 * seconds / (kSeriesGames * static_cast<double>(bench.iterations()));
+    const auto games = read_games(folder);
+    std::size_t moves = 0;
+    for (const auto& game : games) moves += game.moves.size();
+    bench.counters["games"] = static_cast<double>(games.size());
+    bench.counters["moves_per_game"] = static_cast<double>(moves) / static_cast<double>(games.size());
+    const LayerTimes times = replay(games, files, experience);
+    for (const auto& [layer, s] : times.seconds()) bench.counters["ms_" + layer] = 1000.0 * s;
+    bench.counters["scored_moves"] = times.scored_moves;
+    bench.counters["passes"] = times.passes;
+    bench.counters["bar_falls"] = times.bar_falls;
 }
-BENCHMARK(BM_LearnedSeries)->Arg(0)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LearnedSeries)
+    ->ArgNames({"records", "keys_in_play"})
+    ->Args({0, 0})
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The pause at the default play speed: a real count, step by step.
 void BM_PlaySpeedDelay(benchmark::State& bench) {

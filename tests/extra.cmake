@@ -7,11 +7,13 @@ if(VORTELAN_CLANGXX)
   # The reader, the index, and the folders it reads through.
   set(learning_fuzz_sources)
   foreach(unit experience/record_line experience/record_stream experience/learning_index
-          experience/learning_files platform/files platform/file_times platform/large_array)
+          experience/learning_files platform/files platform/file_times platform/large_array
+          platform/work_team)
     list(APPEND learning_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${unit}.cpp)
   endforeach()
   file(GLOB learning_fuzz_headers ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/*.hpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/files.hpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/memory_folder.hpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/files.hpp ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/work_team.hpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/memory_folder.hpp)
   add_custom_command(
     OUTPUT ${learning_fuzz_bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fuzz

@@ -396,10 +396,77 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
 TEST(LearningIndex, AnswersAsAFreshReadingAfterEveryChange) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         // Small pieces and tails: records across pieces, and the tail sorted in at almost every step.
-        for (const IndexLimits& limits : {IndexLimits{7, 0xFFFF'FFFF, 1}, IndexLimits{61, 0xFFFF'FFFF, 40},
-                                          IndexLimits{}, IndexLimits{4096, 50, 4096}}) {
+        // Whole readings in parts, on threads, too.
+        for (const IndexLimits& limits :
+             {IndexLimits{7, 0xFFFF'FFFF, 1}, IndexLimits{61, 0xFFFF'FFFF, 40}, IndexLimits{},
+              IndexLimits{4096, 50, 4096}, IndexLimits{5, 0xFFFF'FFFF, 1, 0, 3}, IndexLimits{4096, 0xFFFF'FFFF, 1024, 0, 5},
+              IndexLimits{4096, 50, 4096, 0, 2}}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(limits.piece));
             change_and_compare(seed, limits, 120);
+        }
+    }
+}
+
+// A large file read in parts on several threads answers as a fresh reading,
+// whatever lies where one part ends and the next begins.
+TEST(LearningIndex, AFileReadInPartsAnswersAsAFreshReading) {
+    Writer writer(5);
+    std::vector<std::string> keys = writer.keys();
+    for (int k = 0; k < 400; ++k) {
+        std::string key(kCells, '#');
+        for (char& c : key) c = "#XO"[writer.pick(3)];
+        keys.push_back(key);
+    }
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back(written_line(keys[writer.pick(keys.size())], cell_name(static_cast<int>(writer.pick(kCells))),
+                                     static_cast<std::int64_t>(writer.pick(200))));
+    }
+    const auto with = [&](const std::string& odd, std::size_t every) {
+        std::string out;
+        for (std::size_t i = 0; i < lines.size(); ++i) out += (i % every == every / 2 ? odd : "") + lines[i];
+        return out;
+    };
+    std::string plain = with("", 1);
+    // Buckets of a thousand and more entries of one leading byte, with
+    // other keys among them: two keys in half the records, the rest their own.
+    std::string crowded;
+    for (int i = 0; i < 6000; ++i) {
+        std::string own(kCells, '#');
+        for (char& c : own) c = "#XO"[writer.pick(3)];
+        crowded += written_line(i % 2 == 0 ? keys[static_cast<std::size_t>(i % 4 / 2)] : own,
+                                cell_name(i % kCells), 5);
+    }
+    std::string line_feeds = plain;
+    std::erase(line_feeds, '\r');
+    const std::string key = keys[7];
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"written lines", plain},
+        {"most records of three keys", crowded},
+        {"LF line ends", line_feeds},
+        {"a quoted key across line ends", with("\"a,b\r\nc\",\"D3\",1,1\r\n", 300)},
+        {"counts that are no whole numbers", with("\"" + key + "\",\"D3\",1,2.5\r\n", 500)},
+        {"huge counts", with("\"" + key + "\",\"D3\",1,1e300\r\n", 1000)},
+        {"odd weights", with("\"" + key + "\",\"D3\",2.5,1\r\n\"" + key + "\",\"E4\",-0,1\r\n", 250)},
+        {"a byte 26", with("\x1a", 2000)},
+        {"a record that cannot be read", with("k,c,1,&HFFFFFFFFFFFFFFFFF\r\n", 2000)},
+        {"a blank line", with("\r\n", 2000)},
+        {"a torn last record", plain + "\"" + key + "\",\"D3\",7"},
+        {"a last record without line end", plain + "\"" + key + "\",\"D3\",7,3"},
+    };
+    std::vector<std::string> board_keys(keys.begin(), keys.begin() + 20);
+    for (const auto& [what, bytes] : files) {
+        for (const unsigned threads : {2u, 3u, 8u}) {
+            SCOPED_TRACE(std::string(what) + ", threads " + std::to_string(threads));
+            MemoryFolder folder;
+            folder.files[kXLearningFile] = bytes;
+            LearningIndexes indexes(IndexLimits{4096, 0xFFFF'FFFF, 1024, 0, threads});
+            const CellScores start = uneven_scores(writer.random());
+            for (const std::string& board_key : board_keys) {
+                ASSERT_EQ(indexed(folder, indexes, board_key, start), fresh(folder, board_key, start));
+            }
+            folder.append(kXLearningFile, writer.lines(30, 0));
+            ASSERT_EQ(indexed(folder, indexes, key, start), fresh(folder, key, start)) << "after an append";
         }
     }
 }

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <span>
+#include <utility>
 
 namespace vortelan {
 
@@ -19,9 +20,11 @@ constexpr std::uint64_t kSampleReach = 4096;
 // A record that can match a key takes at least 70 bytes: a key of 64, a cell
 // of 2, and four separators.
 constexpr std::uint64_t kShortestEntryRecord = 70;
-// The leading bits of the keys that the radix passes sort by, eight a pass.
-constexpr int kRadixPasses = 2;
+// The keys' leading bits are sorted by a byte at a time.
 constexpr std::size_t kBuckets = 256;
+// A whole file is read in at most so many parts at once, sixteen for each thread.
+constexpr unsigned kMostParts = 128;
+constexpr unsigned kPartsPerThread = 16;
 
 // The weight as a whole number up to 1022, or the mark of any other weight.
 unsigned weight_code(double weight, unsigned odd) {
@@ -73,6 +76,13 @@ bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into
     }
     return true;
 }
+
+// The most that counts of whole numbers may add up to, in size, for their
+// sum to be the sum rounded after each addition: every partial sum is then
+// held exactly by a double.
+constexpr double kExactCounts = 9007199254740992.0;  // 2^53
+// The largest count taken as a plain whole number in a reading by parts.
+constexpr double kPlainCount = 1048576.0;
 
 }  // namespace
 
@@ -232,13 +242,198 @@ void LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
     // Room for every record that could match a key, so that the array that
     // gets sorted need not grow.
     sorted_capacity_ = static_cast<std::size_t>(
-        std::min<std::uint64_t>(stamp.size / kShortestEntryRecord + 16, limits_.most_entries));
+        std::min<std::uint64_t>(stamp.size / kShortestEntryRecord + 16 + kMostParts, limits_.most_entries));
     sorted_ = LargeArray(sorted_capacity_ * kEntryBytes);
-    building_ = true;
-    read_records(file, stamp.size);
-    building_ = false;
-    sort_entries();
+    const unsigned threads = threads_for(stamp.size);
+    std::optional<WorkTeam> team;
+    if (threads > 1) team.emplace(threads);
+    std::vector<Stretch> stretches;
+    if (!team || !read_in_parts(file, stamp.size, *team, stretches)) {
+        building_ = true;
+        read_records(file, stamp.size);
+        building_ = false;
+        stretches.assign(1, Stretch{0, sorted_size_, {}, false});
+    }
+    sort_entries(stretches, team ? &*team : nullptr);
     keep_sample(file);
+}
+
+unsigned LearningFileIndex::threads_for(std::uint64_t bytes) const {
+    if (bytes < limits_.parallel_from) return 1;
+    if (limits_.threads > 0) return limits_.threads;
+    constexpr unsigned kMostThreads = 8;
+    constexpr std::uint64_t kLeastBytes = 256 * 1024;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(bytes / kLeastBytes, 1,
+                                                           std::min(WorkTeam::machine_threads(), kMostThreads)));
+}
+
+// One stretch of a file read as a task of its own, and what it found.
+struct LearningFileIndex::Part {
+    std::uint64_t from = 0;   // where its first record begins
+    std::uint64_t until = 0;  // where the next part's first record begins; the file's size for the last
+    bool last_part = false;
+    Stretch entries;          // its room in the sorted array, and what it holds
+
+    // Read as a reading of the whole file reads it: its last record ended at
+    // `until`, all settled, with room for every entry and only plain counts.
+    bool in_step = true;
+    std::uint64_t records = 0;
+    std::int64_t counts = 0;
+    double count_size = 0.0;  // of all counts together
+    std::map<PackedKey, std::vector<double>> odd_weights;
+    bool has_last = false;
+    KeptRecord last;
+    std::uint64_t safe = 0;
+    // The last part's end, as a reading of the whole file ends.
+    bool has_pending = false;
+    KeptRecord pending;
+    RecordStream::End end = RecordStream::End::None;
+    bool settled_end = true;
+    bool came_up_short = false;
+    std::uint64_t bytes_read = 0;
+};
+
+// The reading of a whole file, split in parts at line ends, read by the
+// team. A part is found right when the reading of the part before it ends
+// exactly where it begins: a record is read the same from wherever the
+// reading began. False, with nothing taken, when any part is out of step or
+// holds what only a reading in file order can add up: a count that is no
+// plain whole number. The entries stay in the parts' rooms, in `stretches`.
+bool LearningFileIndex::read_in_parts(ReadableFile& file, std::uint64_t size, WorkTeam& team,
+                                      std::vector<Stretch>& stretches) {
+    const unsigned wanted = std::min(kMostParts, team.size() * kPartsPerThread);
+    std::vector<Part> parts(1);
+    std::array<char, 4096> window{};
+    for (unsigned k = 1; k < wanted; ++k) {
+        const std::uint64_t at = size / wanted * k;
+        const auto got = file.read_at(at, std::span<char>(window.data(), window.size()));
+        if (!got) continue;
+        const auto bytes_end = window.begin() + static_cast<std::ptrdiff_t>(*got);
+        const auto line_end = std::find(window.begin(), bytes_end, '\n');
+        if (line_end == bytes_end) continue;
+        const std::uint64_t from = at + static_cast<std::uint64_t>(line_end - window.begin()) + 1;
+        if (from <= parts.back().from || from >= size) continue;
+        parts.back().until = from;
+        parts.emplace_back().from = from;
+    }
+    if (parts.size() < 2) return false;
+    parts.back().until = size;
+    parts.back().last_part = true;
+    // A record that can match takes one of the 70 bytes at least.
+    for (std::size_t k = 0, slot = 0; k < parts.size(); ++k) {
+        parts[k].entries.first = slot;
+        slot += static_cast<std::size_t>((parts[k].until - parts[k].from) / kShortestEntryRecord + 1);
+        if (slot > sorted_capacity_) return false;
+    }
+    std::vector<std::size_t> room_ends;
+    for (std::size_t k = 1; k < parts.size(); ++k) room_ends.push_back(parts[k].entries.first);
+    room_ends.push_back(sorted_capacity_);
+
+    team.run(parts.size(), [&](std::size_t k, unsigned) { read_part(file, size, room_ends[k], parts[k]); });
+
+    double count_size = 0.0;
+    for (const Part& part : parts) {
+        bytes_read_ += part.bytes_read;
+        count_size += part.count_size;
+    }
+    for (const Part& part : parts) {
+        if (!part.in_step) return false;
+    }
+    if (count_size > kExactCounts) return false;
+
+    stretches.clear();
+    for (Part& part : parts) {
+        stretches.push_back(part.entries);
+        sorted_size_ += part.entries.size;
+        records_ += part.records;
+        total_ += part.counts;
+        for (auto& [key, weights] : part.odd_weights) {
+            std::vector<double>& all = odd_weights_[key];
+            all.insert(all.end(), weights.begin(), weights.end());
+        }
+        if (part.has_last) last_ = std::move(part.last);
+    }
+    // The last part ends as the reading of the whole file would.
+    Part& end = parts.back();
+    safe_ = end.safe;
+    has_pending_ = end.has_pending;
+    if (has_pending_) pending_ = std::move(end.pending);
+    switch (end.end) {
+        case RecordStream::End::EndOfFileByte:
+        case RecordStream::End::Unreadable:
+            closed_ = end.settled_end;
+            break;
+        case RecordStream::End::ReadFailed:
+            retry_ = true;
+            break;
+        case RecordStream::End::None:
+        case RecordStream::End::LastByte:
+            break;
+    }
+    if (end.came_up_short) recheck_ = true;
+    return true;
+}
+
+void LearningFileIndex::read_part(ReadableFile& file, std::uint64_t size, std::size_t room_end, Part& part) {
+    RecordStream stream(file, part.from, size, limits_.piece);
+    LearningRecord last;
+    bool last_unkept = false;
+    auto keep_last = [&] {
+        if (last_unkept) part.last.keep(last);
+        last_unkept = false;
+    };
+    stream.before_moving(keep_last);
+    part.safe = part.from;
+    Stretch& entries = part.entries;
+    LearningRecord record;
+    while (stream.next(record)) {
+        if (!stream.settled()) {
+            // Only the end of the file leaves a record unsettled.
+            if (!part.last_part) {
+                part.in_step = false;
+                break;
+            }
+            keep_last();
+            part.pending.keep(record);
+            part.has_pending = true;
+            continue;
+        }
+        if (!part.last_part && stream.offset() > part.until) {
+            part.in_step = false;  // a record across the line end where the next part begins
+            break;
+        }
+        ++part.records;
+        if (record.count != std::floor(record.count) || !(std::fabs(record.count) <= kPlainCount)) {
+            part.in_step = false;
+            break;
+        }
+        part.counts += static_cast<std::int64_t>(record.count);
+        part.count_size += std::fabs(record.count);
+        if (const auto entry = entry_of(record)) {
+            if (entries.first + entries.size == room_end) {
+                part.in_step = false;
+                break;
+            }
+            if (entry->value >> 6u == kOddWeight) part.odd_weights[entry->key].push_back(record.weight);
+            put_entry(entries.first + entries.size++, *entry);
+            ++entries.leading[entry->key.x >> 56u];
+        }
+        last = record;
+        last_unkept = true;
+        part.has_last = true;
+        part.safe = stream.offset();
+        if (!part.last_part && stream.offset() == part.until) break;
+    }
+    keep_last();
+    entries.counted = true;
+    part.bytes_read = stream.bytes_read();
+    part.came_up_short = stream.came_up_short();
+    if (part.last_part) {
+        part.end = stream.end();
+        part.settled_end = stream.settled();
+    } else if (stream.offset() != part.until || stream.came_up_short()) {
+        part.in_step = false;
+    }
 }
 
 void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
@@ -363,44 +558,106 @@ void LearningFileIndex::add_new_entry(const Entry& entry) {
     if (new_entries_.size() >= longest_tail()) sort_new_entries();
 }
 
-void LearningFileIndex::sort_entries() {
-    const std::size_t n = sorted_size_;
-    // Stable passes, one byte of the keys' leading bits each, the lowest first,
-    // through a second array and back: the entries stay in file order within
-    // each run of equal leading bits.
-    if (n > 4 * kBuckets) {
-        LargeArray other(n * kEntryBytes);
-        std::byte* from = sorted_.get();
-        std::byte* to = other.get();
-        for (int pass = 0; pass < kRadixPasses; ++pass) {
-            const int shift = 64 - 8 * (kRadixPasses - pass);
-            const auto bucket = [shift](const std::byte* entry) {
-                std::uint64_t x = 0;
-                std::memcpy(&x, entry, 8);
-                return static_cast<std::size_t>(x >> shift) & (kBuckets - 1);
-            };
-            std::array<std::size_t, kBuckets> next{};
-            for (std::size_t i = 0; i < n; ++i) ++next[bucket(from + i * kEntryBytes)];
-            std::size_t start = 0;
-            for (std::size_t& place : next) start += std::exchange(place, start);
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::byte* entry = from + i * kEntryBytes;
-                std::memcpy(to + next[bucket(entry)]++ * kEntryBytes, entry, kEntryBytes);
-            }
-            std::swap(from, to);
+void LearningFileIndex::sort_entries(std::vector<Stretch>& stretches, WorkTeam* team) {
+    const auto run = [team](std::size_t tasks, const WorkTeam::Work& work) {
+        if (team != nullptr) {
+            team->run(tasks, work);
+        } else {
+            for (std::size_t task = 0; task < tasks; ++task) work(task, 0);
         }
-        static_assert(kRadixPasses % 2 == 0, "the sorted entries end where they began");
+    };
+    const unsigned members = team != nullptr ? team->size() : 1;
+    std::size_t n = 0;
+    for (const Stretch& stretch : stretches) n += stretch.size;
+    if (n <= 4 * kBuckets) {
+        std::size_t to = 0;
+        for (const Stretch& stretch : stretches) {
+            if (stretch.first != to) {
+                std::memmove(sorted_.get() + to * kEntryBytes, sorted_.get() + stretch.first * kEntryBytes,
+                             stretch.size * kEntryBytes);
+            }
+            to += stretch.size;
+        }
+        sorted_size_ = n;
+        std::vector<NewEntry> scratch;
+        sort_run(0, n, scratch);
+        return;
     }
-    // Then each run on the whole key, again keeping file order.
-    constexpr int kSortedBits = 8 * kRadixPasses;
-    std::vector<NewEntry> scratch;
-    for (std::size_t first = 0; first < n;) {
-        const std::uint64_t leading = n > 4 * kBuckets ? entry_at(first).key.x >> (64 - kSortedBits) : 0;
-        std::size_t end = first + 1;
-        while (end < n && (n <= 4 * kBuckets || entry_at(end).key.x >> (64 - kSortedBits) == leading)) ++end;
-        sort_run(first, end, scratch);
-        first = end;
+    // Stable passes, one byte of the keys' leading bits each, so that the
+    // entries stay in file order within each run of equal leading bits:
+    // from the stretches by the leading byte into a second array, then each
+    // of its buckets, as a task of its own, by the next two bytes and back.
+    // Each run of equal leading bits is then sorted on the whole key.
+    const auto byte_of = [](const std::byte* entry, int shift) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, entry, 8);
+        return static_cast<std::size_t>(x >> shift) & (kBuckets - 1);
+    };
+    using Counts = std::array<std::size_t, kBuckets>;
+    run(stretches.size(), [&](std::size_t k, unsigned) {
+        Stretch& stretch = stretches[k];
+        if (stretch.counted) return;
+        for (std::size_t i = stretch.first; i < stretch.first + stretch.size; ++i) {
+            ++stretch.leading[byte_of(sorted_.get() + i * kEntryBytes, 56)];
+        }
+        stretch.counted = true;
+    });
+    Counts bucket_start{};
+    for (std::size_t b = 0, start = 0; b < kBuckets; ++b) {
+        bucket_start[b] = start;
+        for (Stretch& stretch : stretches) start += std::exchange(stretch.leading[b], start);
     }
+    LargeArray other(n * kEntryBytes);
+    run(stretches.size(), [&](std::size_t k, unsigned) {
+        Stretch& stretch = stretches[k];
+        for (std::size_t i = stretch.first; i < stretch.first + stretch.size; ++i) {
+            const std::byte* entry = sorted_.get() + i * kEntryBytes;
+            std::memcpy(other.get() + stretch.leading[byte_of(entry, 56)]++ * kEntryBytes, entry, kEntryBytes);
+        }
+    });
+    sorted_size_ = n;
+    std::vector<std::vector<std::byte>> between(members);
+    std::vector<std::vector<NewEntry>> scratch(members);
+    run(kBuckets, [&](std::size_t b, unsigned member) {
+        const std::size_t first = bucket_start[b];
+        const std::size_t end = b + 1 < kBuckets ? bucket_start[b + 1] : n;
+        if (end - first < 2) {
+            if (end > first) std::memcpy(sorted_.get() + first * kEntryBytes, other.get() + first * kEntryBytes, kEntryBytes);
+            return;
+        }
+        std::vector<std::byte>& middle = between[member];
+        if (end - first > 4 * kBuckets) middle.resize((end - first) * kEntryBytes);
+        const auto pass = [&](const std::byte* from, std::byte* to, int shift) {
+            Counts place{};
+            for (std::size_t i = 0; i < end - first; ++i) ++place[byte_of(from + i * kEntryBytes, shift)];
+            for (std::size_t r = 0, start = 0; r < kBuckets; ++r) start += std::exchange(place[r], start);
+            for (std::size_t i = 0; i < end - first; ++i) {
+                const std::byte* entry = from + i * kEntryBytes;
+                std::memcpy(to + place[byte_of(entry, shift)]++ * kEntryBytes, entry, kEntryBytes);
+            }
+        };
+        // A small bucket takes one byte more only.
+        std::byte* const sorted = sorted_.get() + first * kEntryBytes;
+        int sorted_from = 48;
+        if (end - first > 4 * kBuckets) {
+            pass(other.get() + first * kEntryBytes, middle.data(), 40);
+            pass(middle.data(), sorted, 48);
+            sorted_from = 40;
+        } else {
+            pass(other.get() + first * kEntryBytes, sorted, 48);
+        }
+        std::uint64_t leading = 0;
+        std::size_t run_first = first;
+        for (std::size_t i = first; i <= end; ++i) {
+            std::uint64_t x = 0;
+            if (i < end) std::memcpy(&x, sorted_.get() + i * kEntryBytes, 8);
+            if (i == end || (x >> sorted_from) != leading) {
+                if (i - run_first > 1) sort_run(run_first, i, scratch[member]);
+                run_first = i;
+                leading = x >> sorted_from;
+            }
+        }
+    });
 }
 
 void LearningFileIndex::sort_run(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch) {

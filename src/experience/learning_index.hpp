@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,6 +18,7 @@
 #include "experience/record_stream.hpp"
 #include "platform/files.hpp"
 #include "platform/large_array.hpp"
+#include "platform/work_team.hpp"
 
 namespace vortelan {
 
@@ -46,6 +48,11 @@ struct IndexLimits {
     // Records read since the last sort are kept apart up to this many, or
     // 1/32 of the sorted ones when that is more.
     std::size_t shortest_tail = 1024;
+    // A whole file from this size on is read and sorted by several threads.
+    std::uint64_t parallel_from = 1024 * 1024;
+    // How many; 0: as many as the machine runs at once, up to 8, and one
+    // per 256 KiB of the file.
+    unsigned threads = 0;
 };
 
 // What the scoring and the count need of one learning file, kept as the file
@@ -101,14 +108,27 @@ private:
         std::uint16_t value;
     };
 
+    struct Part;
+    // Entries in file order at [first, first + size) of the sorted array,
+    // and, once counted, how many there are of each leading byte.
+    struct Stretch {
+        std::size_t first = 0;
+        std::size_t size = 0;
+        std::array<std::size_t, 256> leading{};
+        bool counted = false;
+    };
+
     Availability bring_up_to_date(Folder& folder, std::string_view name);
     bool read_on(ReadableFile& file, const FileStamp& stamp);
     void read_anew(ReadableFile& file, const FileStamp& stamp);
     void read_records(ReadableFile& file, std::uint64_t to);
+    unsigned threads_for(std::uint64_t bytes) const;
+    bool read_in_parts(ReadableFile& file, std::uint64_t size, WorkTeam& team, std::vector<Stretch>& stretches);
+    void read_part(ReadableFile& file, std::uint64_t size, std::size_t room_end, Part& part);
     static std::optional<Entry> entry_of(const LearningRecord& record);
     void take(const LearningRecord& record);
     void add_new_entry(const Entry& entry);
-    void sort_entries();
+    void sort_entries(std::vector<Stretch>& stretches, WorkTeam* team);
     void sort_run(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch);
     void sort_new_entries();
     void merge_tail();

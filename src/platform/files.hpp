@@ -29,7 +29,8 @@ public:
     // The file as it was when opened.
     virtual FileStamp stamp() const = 0;
     // Reads up to into.size() bytes from `offset`: how many were read (0 at
-    // the end of the file), or nothing when the read failed.
+    // the end of the file), or nothing when the read failed. Several threads
+    // may read at once.
     virtual std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
 };
 

@@ -135,6 +135,11 @@ void check_index(std::string_view bytes) {
     limits.piece = 1 + draw(97);
     limits.shortest_tail = 1 + draw(8);
     if (draw(4) == 0) limits.most_entries = draw(4);
+    // Whole readings in parts too, on a few threads.
+    if (draw(2) == 0) {
+        limits.parallel_from = 0;
+        limits.threads = static_cast<unsigned>(2 + draw(3));
+    }
     vortelan::MemoryFolder folder;
     vortelan::LearningIndexes indexes(limits);
     std::uint64_t inode = 1;
