@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -19,9 +20,10 @@
 
 namespace {
 
+// Threads that build the index allocate too.
 struct HeapCount {
-    std::size_t held = 0;
-    std::size_t most = 0;
+    std::atomic<std::size_t> held{0};
+    std::atomic<std::size_t> most{0};
 };
 
 HeapCount& heap() {
@@ -32,8 +34,10 @@ HeapCount& heap() {
 void* counted(void* p) {
     if (p == nullptr) throw std::bad_alloc();
     HeapCount& count = heap();
-    count.held += malloc_usable_size(p);
-    if (count.held > count.most) count.most = count.held;
+    const std::size_t held = count.held += malloc_usable_size(p);
+    std::size_t most = count.most.load();
+    while (held > most && !count.most.compare_exchange_weak(most, held)) {
+    }
     return p;
 }
 
@@ -112,7 +116,7 @@ void BM_IndexMemory(benchmark::State& state, Keys keys) {
         state.PauseTiming();
         folder.append(kXLearningFile, learning_lines(records / 2, keys, 2));
         state.ResumeTiming();
-        heap().most = heap().held;
+        heap().most = heap().held.load();
         score_from_learning_file_x(game, folder, *indexes);
         const std::size_t grown_most = heap().most - before;
         const std::size_t grown_kept = heap().held - before;

@@ -84,6 +84,60 @@ constexpr double kExactCounts = 9007199254740992.0;  // 2^53
 // The largest count taken as a plain whole number in a reading by parts.
 constexpr double kPlainCount = 1048576.0;
 
+// Entries of the sorted array, compared by key.
+bool key_before(const std::byte* a, const std::byte* b) {
+    std::uint64_t ax = 0;
+    std::uint64_t bx = 0;
+    std::memcpy(&ax, a, 8);
+    std::memcpy(&bx, b, 8);
+    if (ax != bx) return ax < bx;
+    std::uint64_t ao = 0;
+    std::uint64_t bo = 0;
+    std::memcpy(&ao, a + 8, 8);
+    std::memcpy(&bo, b + 8, 8);
+    return ao < bo;
+}
+
+// Sorts `count` entries by key, keeping the order of equal keys, with room
+// for as many at `spare`. Runs of one key, the most common, are passed over.
+void sort_entries_by_key(std::byte* entries, std::size_t count, std::byte* spare) {
+    const auto at = [](std::byte* base, std::size_t i) { return base + i * kEntryBytes; };
+    std::size_t first_out = 1;
+    while (first_out < count && !key_before(at(entries, first_out), at(entries, first_out - 1))) ++first_out;
+    if (first_out >= count) return;
+    // Short stretches by insertion, then merged in pairs from one array to the other.
+    constexpr std::size_t kShort = 16;
+    std::array<std::byte, kEntryBytes> moving{};
+    for (std::size_t from = 0; from < count; from += kShort) {
+        const std::size_t end = std::min(count, from + kShort);
+        for (std::size_t i = from + 1; i < end; ++i) {
+            std::memcpy(moving.data(), at(entries, i), kEntryBytes);
+            std::size_t j = i;
+            for (; j > from && key_before(moving.data(), at(entries, j - 1)); --j) {
+                std::memcpy(at(entries, j), at(entries, j - 1), kEntryBytes);
+            }
+            std::memcpy(at(entries, j), moving.data(), kEntryBytes);
+        }
+    }
+    std::byte* from = entries;
+    std::byte* to = spare;
+    for (std::size_t width = kShort; width < count; width *= 2) {
+        for (std::size_t left = 0; left < count; left += 2 * width) {
+            const std::size_t middle = std::min(count, left + width);
+            const std::size_t end = std::min(count, left + 2 * width);
+            std::size_t i = left;
+            std::size_t j = middle;
+            for (std::size_t k = left; k < end; ++k) {
+                // On equal keys the left one came first.
+                const bool take_right = i == middle || (j < end && key_before(at(from, j), at(from, i)));
+                std::memcpy(at(to, k), take_right ? at(from, j++) : at(from, i++), kEntryBytes);
+            }
+        }
+        std::swap(from, to);
+    }
+    if (from != entries) std::memcpy(entries, from, count * kEntryBytes);
+}
+
 }  // namespace
 
 std::int64_t add_rounded(std::int64_t total, double count) {
@@ -566,7 +620,6 @@ void LearningFileIndex::sort_entries(std::vector<Stretch>& stretches, WorkTeam* 
             for (std::size_t task = 0; task < tasks; ++task) work(task, 0);
         }
     };
-    const unsigned members = team != nullptr ? team->size() : 1;
     std::size_t n = 0;
     for (const Stretch& stretch : stretches) n += stretch.size;
     if (n <= 4 * kBuckets) {
@@ -579,8 +632,8 @@ void LearningFileIndex::sort_entries(std::vector<Stretch>& stretches, WorkTeam* 
             to += stretch.size;
         }
         sorted_size_ = n;
-        std::vector<NewEntry> scratch;
-        sort_run(0, n, scratch);
+        std::vector<std::byte> spare(n * kEntryBytes);
+        sort_entries_by_key(sorted_.get(), n, spare.data());
         return;
     }
     // Stable passes, one byte of the keys' leading bits each, so that the
@@ -616,67 +669,46 @@ void LearningFileIndex::sort_entries(std::vector<Stretch>& stretches, WorkTeam* 
         }
     });
     sorted_size_ = n;
-    std::vector<std::vector<std::byte>> between(members);
-    std::vector<std::vector<NewEntry>> scratch(members);
-    run(kBuckets, [&](std::size_t b, unsigned member) {
+    // Each bucket's place in the second array is free once it is taken
+    // from there: the bucket is sorted through it, and so are its runs.
+    run(kBuckets, [&](std::size_t b, unsigned) {
         const std::size_t first = bucket_start[b];
-        const std::size_t end = b + 1 < kBuckets ? bucket_start[b + 1] : n;
-        if (end - first < 2) {
-            if (end > first) std::memcpy(sorted_.get() + first * kEntryBytes, other.get() + first * kEntryBytes, kEntryBytes);
-            return;
-        }
-        std::vector<std::byte>& middle = between[member];
-        if (end - first > 4 * kBuckets) middle.resize((end - first) * kEntryBytes);
+        const std::size_t count = (b + 1 < kBuckets ? bucket_start[b + 1] : n) - first;
         const auto pass = [&](const std::byte* from, std::byte* to, int shift) {
             Counts place{};
-            for (std::size_t i = 0; i < end - first; ++i) ++place[byte_of(from + i * kEntryBytes, shift)];
+            for (std::size_t i = 0; i < count; ++i) ++place[byte_of(from + i * kEntryBytes, shift)];
             for (std::size_t r = 0, start = 0; r < kBuckets; ++r) start += std::exchange(place[r], start);
-            for (std::size_t i = 0; i < end - first; ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
                 const std::byte* entry = from + i * kEntryBytes;
                 std::memcpy(to + place[byte_of(entry, shift)]++ * kEntryBytes, entry, kEntryBytes);
             }
         };
-        // A small bucket takes one byte more only.
         std::byte* const sorted = sorted_.get() + first * kEntryBytes;
+        std::byte* const spare = other.get() + first * kEntryBytes;
+        // A small bucket takes one byte more only.
         int sorted_from = 48;
-        if (end - first > 4 * kBuckets) {
-            pass(other.get() + first * kEntryBytes, middle.data(), 40);
-            pass(middle.data(), sorted, 48);
+        if (count > 4 * kBuckets) {
+            pass(spare, sorted, 40);
+            pass(sorted, spare, 48);
+            std::memcpy(sorted, spare, count * kEntryBytes);
             sorted_from = 40;
         } else {
-            pass(other.get() + first * kEntryBytes, sorted, 48);
+            pass(spare, sorted, 48);
         }
         std::uint64_t leading = 0;
-        std::size_t run_first = first;
-        for (std::size_t i = first; i <= end; ++i) {
+        std::size_t run_first = 0;
+        for (std::size_t i = 0; i <= count; ++i) {
             std::uint64_t x = 0;
-            if (i < end) std::memcpy(&x, sorted_.get() + i * kEntryBytes, 8);
-            if (i == end || (x >> sorted_from) != leading) {
-                if (i - run_first > 1) sort_run(run_first, i, scratch[member]);
+            if (i < count) std::memcpy(&x, sorted + i * kEntryBytes, 8);
+            if (i == count || (x >> sorted_from) != leading) {
+                if (i - run_first > 1) {
+                    sort_entries_by_key(sorted + run_first * kEntryBytes, i - run_first, spare);
+                }
                 run_first = i;
                 leading = x >> sorted_from;
             }
         }
     });
-}
-
-void LearningFileIndex::sort_run(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch) {
-    if (end - first <= 16) {
-        for (std::size_t i = first + 1; i < end; ++i) {
-            const Entry entry = entry_at(i);
-            std::size_t j = i;
-            for (; j > first && entry.key < entry_at(j - 1).key; --j) put_entry(j, entry_at(j - 1));
-            put_entry(j, entry);
-        }
-        return;
-    }
-    scratch.clear();
-    for (std::size_t i = first; i < end; ++i) {
-        const Entry entry = entry_at(i);
-        scratch.push_back({entry.key, static_cast<std::uint32_t>(i - first), entry.value});
-    }
-    std::sort(scratch.begin(), scratch.end(), in_file_order_by_key);
-    for (std::size_t i = first; i < end; ++i) put_entry(i, {scratch[i - first].key, scratch[i - first].value});
 }
 
 void LearningFileIndex::sort_new_entries() {

@@ -129,7 +129,6 @@ private:
     void take(const LearningRecord& record);
     void add_new_entry(const Entry& entry);
     void sort_entries(std::vector<Stretch>& stretches, WorkTeam* team);
-    void sort_run(std::size_t first, std::size_t end, std::vector<NewEntry>& scratch);
     void sort_new_entries();
     void merge_tail();
     std::size_t longest_tail() const;
