@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
 #include <filesystem>
 #include <fstream>
@@ -428,14 +429,16 @@ TEST(LearningIndex, AFileReadInPartsAnswersAsAFreshReading) {
         return out;
     };
     std::string plain = with("", 1);
-    // Buckets of a thousand and more entries of one leading byte, with
-    // other keys among them: two keys in half the records, the rest their own.
+    // Enough entries to be sorted a bucket of one leading byte at a time,
+    // buckets of every size among them: two keys of thousands of records,
+    // one of hundreds, and the rest spread over all the other keys.
     std::string crowded;
-    for (int i = 0; i < 6000; ++i) {
-        std::string own(kCells, '#');
-        for (char& c : own) c = "#XO"[writer.pick(3)];
-        crowded += written_line(i % 2 == 0 ? keys[static_cast<std::size_t>(i % 4 / 2)] : own,
-                                cell_name(i % kCells), 5);
+    for (int i = 0; i < 20000; ++i) {
+        const int r = i % 25;
+        const std::string& key = r < 12 ? keys[static_cast<std::size_t>(r % 2)]
+                                 : r == 12 ? keys[2]
+                                           : keys[3 + writer.pick(keys.size() - 3)];
+        crowded += written_line(key, cell_name(i % kCells), static_cast<std::int64_t>(i % 7));
     }
     std::string line_feeds = plain;
     std::erase(line_feeds, '\r');
@@ -454,7 +457,6 @@ TEST(LearningIndex, AFileReadInPartsAnswersAsAFreshReading) {
         {"a torn last record", plain + "\"" + key + "\",\"D3\",7"},
         {"a last record without line end", plain + "\"" + key + "\",\"D3\",7,3"},
     };
-    std::vector<std::string> board_keys(keys.begin(), keys.begin() + 20);
     for (const auto& [what, bytes] : files) {
         for (const unsigned threads : {2u, 3u, 8u}) {
             SCOPED_TRACE(std::string(what) + ", threads " + std::to_string(threads));
@@ -462,8 +464,19 @@ TEST(LearningIndex, AFileReadInPartsAnswersAsAFreshReading) {
             folder.files[kXLearningFile] = bytes;
             LearningIndexes indexes(IndexLimits{4096, 0xFFFF'FFFF, 1024, 0, threads});
             const CellScores start = uneven_scores(writer.random());
-            for (const std::string& board_key : board_keys) {
-                ASSERT_EQ(indexed(folder, indexes, board_key, start), fresh(folder, board_key, start));
+            // Every key's scores from one fresh reading, in file order.
+            const Result any_key = fresh(folder, key, start);
+            std::map<std::string, CellScores, std::less<>> scores;
+            for (const std::string& board_key : keys) scores[board_key] = start;
+            read_whole(bytes, std::nullopt, [&](const LearningRecord& record) {
+                const auto of_key = scores.find(record.key);
+                const auto cell = cell_from_name(record.cell);
+                if (of_key != scores.end() && cell) of_key->second[static_cast<std::size_t>(*cell)] += record.weight;
+            });
+            for (const std::string& board_key : keys) {
+                Result expected = any_key;
+                expected.scores = scores[board_key];
+                ASSERT_EQ(indexed(folder, indexes, board_key, start), expected) << board_key;
             }
             folder.append(kXLearningFile, writer.lines(30, 0));
             ASSERT_EQ(indexed(folder, indexes, key, start), fresh(folder, key, start)) << "after an append";

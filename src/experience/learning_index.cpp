@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <new>
 #include <span>
@@ -20,8 +19,10 @@ constexpr std::uint64_t kSampleReach = 4096;
 // A record that can match a key takes at least 70 bytes: a key of 64, a cell
 // of 2, and four separators.
 constexpr std::uint64_t kShortestEntryRecord = 70;
-// The keys' leading bits are sorted by a byte at a time.
+// The keys' leading bits are sorted by a byte at a time; up to so many
+// entries, all at once, and beyond it a bucket at a time.
 constexpr std::size_t kBuckets = 256;
+constexpr std::size_t kFewEntries = 64 * kBuckets;
 // A whole file is read in at most so many parts at once, sixteen for each thread.
 constexpr unsigned kMostParts = 128;
 constexpr unsigned kPartsPerThread = 16;
@@ -136,6 +137,41 @@ void sort_entries_by_key(std::byte* entries, std::size_t count, std::byte* spare
         std::swap(from, to);
     }
     if (from != entries) std::memcpy(entries, from, count * kEntryBytes);
+}
+
+using Counts = std::array<std::size_t, kBuckets>;
+
+// The byte of an entry's key that is `shift` bits up from the lowest.
+std::size_t byte_of(const std::byte* entry, int shift) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, entry, 8);
+    return static_cast<std::size_t>(x >> shift) & (kBuckets - 1);
+}
+
+// Copies `count` entries by one byte of their keys, keeping their order within each value of it.
+void pass_by_byte(const std::byte* from, std::byte* to, std::size_t count, int shift) {
+    Counts place{};
+    for (std::size_t i = 0; i < count; ++i) ++place[byte_of(from + i * kEntryBytes, shift)];
+    for (std::size_t r = 0, start = 0; r < kBuckets; ++r) start += std::exchange(place[r], start);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::byte* entry = from + i * kEntryBytes;
+        std::memcpy(to + place[byte_of(entry, shift)]++ * kEntryBytes, entry, kEntryBytes);
+    }
+}
+
+// Sorts by key each run of entries whose keys agree from bit `shift` up.
+void sort_runs(std::byte* entries, std::size_t count, std::byte* spare, int shift) {
+    std::uint64_t leading = 0;
+    std::size_t run_first = 0;
+    for (std::size_t i = 0; i <= count; ++i) {
+        std::uint64_t x = 0;
+        if (i < count) std::memcpy(&x, entries + i * kEntryBytes, 8);
+        if (i == count || (x >> shift) != leading) {
+            if (i - run_first > 1) sort_entries_by_key(entries + run_first * kEntryBytes, i - run_first, spare);
+            run_first = i;
+            leading = x >> shift;
+        }
+    }
 }
 
 }  // namespace
@@ -294,7 +330,7 @@ void LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
     known_ = true;
     stamp_ = stamp;
     // Room for every record that could match a key, so that the array that
-    // gets sorted need not grow.
+    // gets sorted need not grow, and one more for each part of a reading in parts.
     sorted_capacity_ = static_cast<std::size_t>(
         std::min<std::uint64_t>(stamp.size / kShortestEntryRecord + 16 + kMostParts, limits_.most_entries));
     sorted_ = LargeArray(sorted_capacity_ * kEntryBytes);
@@ -316,7 +352,7 @@ unsigned LearningFileIndex::threads_for(std::uint64_t bytes) const {
     if (bytes < limits_.parallel_from) return 1;
     if (limits_.threads > 0) return limits_.threads;
     constexpr unsigned kMostThreads = 8;
-    constexpr std::uint64_t kLeastBytes = 256 * 1024;
+    constexpr std::uint64_t kLeastBytes = 1024 * 1024;
     return static_cast<unsigned>(std::clamp<std::uint64_t>(bytes / kLeastBytes, 1,
                                                            std::min(WorkTeam::machine_threads(), kMostThreads)));
 }
@@ -622,7 +658,11 @@ void LearningFileIndex::sort_entries(std::vector<Stretch>& stretches, WorkTeam* 
     };
     std::size_t n = 0;
     for (const Stretch& stretch : stretches) n += stretch.size;
-    if (n <= 4 * kBuckets) {
+    // Stable passes, one byte of the keys' leading bits each, keep the
+    // entries in file order within each run of equal leading bits; each run
+    // is then sorted on the whole key, through the second array's room.
+    if (n <= kFewEntries) {
+        // All of them, by the second byte and then by the leading one.
         std::size_t to = 0;
         for (const Stretch& stretch : stretches) {
             if (stretch.first != to) {
@@ -632,21 +672,14 @@ void LearningFileIndex::sort_entries(std::vector<Stretch>& stretches, WorkTeam* 
             to += stretch.size;
         }
         sorted_size_ = n;
-        std::vector<std::byte> spare(n * kEntryBytes);
-        sort_entries_by_key(sorted_.get(), n, spare.data());
+        LargeArray other(std::max<std::size_t>(n, 1) * kEntryBytes);
+        pass_by_byte(sorted_.get(), other.get(), n, 48);
+        pass_by_byte(other.get(), sorted_.get(), n, 56);
+        sort_runs(sorted_.get(), n, other.get(), 48);
         return;
     }
-    // Stable passes, one byte of the keys' leading bits each, so that the
-    // entries stay in file order within each run of equal leading bits:
-    // from the stretches by the leading byte into a second array, then each
-    // of its buckets, as a task of its own, by the next two bytes and back.
-    // Each run of equal leading bits is then sorted on the whole key.
-    const auto byte_of = [](const std::byte* entry, int shift) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, entry, 8);
-        return static_cast<std::size_t>(x >> shift) & (kBuckets - 1);
-    };
-    using Counts = std::array<std::size_t, kBuckets>;
+    // By the leading byte from the stretches into a second array, then each
+    // of its buckets, as a task of its own, by the next bytes and back.
     run(stretches.size(), [&](std::size_t k, unsigned) {
         Stretch& stretch = stretches[k];
         if (stretch.counted) return;
@@ -669,44 +702,23 @@ void LearningFileIndex::sort_entries(std::vector<Stretch>& stretches, WorkTeam* 
         }
     });
     sorted_size_ = n;
-    // Each bucket's place in the second array is free once it is taken
-    // from there: the bucket is sorted through it, and so are its runs.
+    // Each bucket's room in the second array is free once it is taken from there.
     run(kBuckets, [&](std::size_t b, unsigned) {
         const std::size_t first = bucket_start[b];
         const std::size_t count = (b + 1 < kBuckets ? bucket_start[b + 1] : n) - first;
-        const auto pass = [&](const std::byte* from, std::byte* to, int shift) {
-            Counts place{};
-            for (std::size_t i = 0; i < count; ++i) ++place[byte_of(from + i * kEntryBytes, shift)];
-            for (std::size_t r = 0, start = 0; r < kBuckets; ++r) start += std::exchange(place[r], start);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::byte* entry = from + i * kEntryBytes;
-                std::memcpy(to + place[byte_of(entry, shift)]++ * kEntryBytes, entry, kEntryBytes);
-            }
-        };
         std::byte* const sorted = sorted_.get() + first * kEntryBytes;
         std::byte* const spare = other.get() + first * kEntryBytes;
-        // A small bucket takes one byte more only.
-        int sorted_from = 48;
-        if (count > 4 * kBuckets) {
-            pass(spare, sorted, 40);
-            pass(sorted, spare, 48);
+        if (count <= kBuckets / 4) {
             std::memcpy(sorted, spare, count * kEntryBytes);
-            sorted_from = 40;
+            sort_entries_by_key(sorted, count, spare);
+        } else if (count <= 4 * kBuckets) {
+            pass_by_byte(spare, sorted, count, 48);
+            sort_runs(sorted, count, spare, 48);
         } else {
-            pass(spare, sorted, 48);
-        }
-        std::uint64_t leading = 0;
-        std::size_t run_first = 0;
-        for (std::size_t i = 0; i <= count; ++i) {
-            std::uint64_t x = 0;
-            if (i < count) std::memcpy(&x, sorted + i * kEntryBytes, 8);
-            if (i == count || (x >> sorted_from) != leading) {
-                if (i - run_first > 1) {
-                    sort_entries_by_key(sorted + run_first * kEntryBytes, i - run_first, spare);
-                }
-                run_first = i;
-                leading = x >> sorted_from;
-            }
+            pass_by_byte(spare, sorted, count, 40);
+            pass_by_byte(sorted, spare, count, 48);
+            std::memcpy(sorted, spare, count * kEntryBytes);
+            sort_runs(sorted, count, spare, 40);
         }
     });
 }

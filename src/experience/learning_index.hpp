@@ -49,9 +49,9 @@ struct IndexLimits {
     // 1/32 of the sorted ones when that is more.
     std::size_t shortest_tail = 1024;
     // A whole file from this size on is read and sorted by several threads.
-    std::uint64_t parallel_from = 1024 * 1024;
+    std::uint64_t parallel_from = 2 * 1024 * 1024;
     // How many; 0: as many as the machine runs at once, up to 8, and one
-    // per 256 KiB of the file.
+    // per MiB of the file.
     unsigned threads = 0;
 };
 
