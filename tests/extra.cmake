@@ -12,8 +12,7 @@ if(VORTELAN_CLANGXX)
     list(APPEND learning_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${unit}.cpp)
   endforeach()
   file(GLOB learning_fuzz_headers ${CMAKE_CURRENT_SOURCE_DIR}/src/experience/*.hpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/files.hpp ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/work_team.hpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/memory_folder.hpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/*.hpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/memory_folder.hpp)
   add_custom_command(
     OUTPUT ${learning_fuzz_bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fuzz

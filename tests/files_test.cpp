@@ -85,12 +85,6 @@ TEST(DiskFolder, WhatIsNotARegularFileIsMissingAndReceivesNothing) {
     }
 }
 
-}  // namespace
-}  // namespace vortelan
-
-namespace vortelan {
-namespace {
-
 TEST(DiskFolder, ReadViewReusesItsBufferAndSeesEveryByte) {
     TempFolder temp;
     DiskFolder folder(temp.path());
@@ -107,12 +101,6 @@ TEST(DiskFolder, ReadViewReusesItsBufferAndSeesEveryByte) {
     std::filesystem::create_directory(temp.path() / "DIR.TXT");
     EXPECT_FALSE(folder.read_view("DIR.TXT").has_value());
 }
-
-}  // namespace
-}  // namespace vortelan
-
-namespace vortelan {
-namespace {
 
 TEST(DiskFolder, OpensRegularFilesForReadingInPieces) {
     TempFolder temp;

@@ -448,19 +448,7 @@ bool LearningFileIndex::read_in_parts(ReadableFile& file, std::uint64_t size, Wo
     safe_ = end.safe;
     has_pending_ = end.has_pending;
     if (has_pending_) pending_ = std::move(end.pending);
-    switch (end.end) {
-        case RecordStream::End::EndOfFileByte:
-        case RecordStream::End::Unreadable:
-            closed_ = end.settled_end;
-            break;
-        case RecordStream::End::ReadFailed:
-            retry_ = true;
-            break;
-        case RecordStream::End::None:
-        case RecordStream::End::LastByte:
-            break;
-    }
-    if (end.came_up_short) recheck_ = true;
+    note_reading_end(end.end, end.settled_end, end.came_up_short);
     return true;
 }
 
@@ -551,10 +539,14 @@ void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
     }
     keep_last();
     bytes_read_ += stream.bytes_read();
-    switch (stream.end()) {
+    note_reading_end(stream.end(), stream.settled(), stream.came_up_short());
+}
+
+void LearningFileIndex::note_reading_end(RecordStream::End end, bool settled, bool came_up_short) {
+    switch (end) {
         case RecordStream::End::EndOfFileByte:
         case RecordStream::End::Unreadable:
-            closed_ = stream.settled();
+            closed_ = settled;
             break;
         case RecordStream::End::ReadFailed:
             retry_ = true;
@@ -564,7 +556,7 @@ void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
             break;
     }
     // Cut while read: what was read stands for now, and all is read again next time.
-    if (stream.came_up_short()) recheck_ = true;
+    if (came_up_short) recheck_ = true;
 }
 
 std::optional<LearningFileIndex::Entry> LearningFileIndex::entry_of(const LearningRecord& record) {

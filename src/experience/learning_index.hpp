@@ -122,6 +122,8 @@ private:
     bool read_on(ReadableFile& file, const FileStamp& stamp);
     void read_anew(ReadableFile& file, const FileStamp& stamp);
     void read_records(ReadableFile& file, std::uint64_t to);
+    // What the end of a reading to the end of the file leaves for the next one.
+    void note_reading_end(RecordStream::End end, bool settled, bool came_up_short);
     unsigned threads_for(std::uint64_t bytes) const;
     bool read_in_parts(ReadableFile& file, std::uint64_t size, WorkTeam& team, std::vector<Stretch>& stretches);
     void read_part(ReadableFile& file, std::uint64_t size, std::size_t room_end, Part& part);
