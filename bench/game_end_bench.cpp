@@ -36,6 +36,12 @@ public:
         if (!file) return nullptr;
         return std::make_unique<CountingFile>(std::move(file), *read_);
     }
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override {
+        auto file = inner_.open_for_appending(name);
+        if (!file) return nullptr;
+        return std::make_unique<CountingAppendable>(std::move(file), *read_);
+    }
+    bool changes_show(const FileStamp& stamp) const override { return inner_.changes_show(stamp); }
 
     std::uint64_t bytes_read() const { return *read_; }
 
@@ -53,6 +59,27 @@ private:
 
     private:
         std::unique_ptr<ReadableFile> inner_;
+        std::uint64_t& read_;
+    };
+
+    class CountingAppendable final : public AppendableFile {
+    public:
+        CountingAppendable(std::unique_ptr<AppendableFile> inner, std::uint64_t& read)
+            : inner_(std::move(inner)), read_(read) {}
+        FileStamp stamp() const override { return inner_->stamp(); }
+        std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+            const auto n = inner_->read_at(offset, into);
+            if (n) read_ += *n;
+            return n;
+        }
+        bool locked() const override { return inner_->locked(); }
+        bool refresh() override { return inner_->refresh(); }
+        bool truncate(std::uint64_t size) override { return inner_->truncate(size); }
+        bool append(std::string_view bytes) override { return inner_->append(bytes); }
+        void pause(std::chrono::milliseconds time) override { inner_->pause(time); }
+
+    private:
+        std::unique_ptr<AppendableFile> inner_;
         std::uint64_t& read_;
     };
 

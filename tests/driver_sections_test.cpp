@@ -361,8 +361,8 @@ TEST_F(Sections, GameEndCountsLearnsAndRecordsInOrder) {
     const std::string o_file = "append VRTLNB8X8DATA2.TXT";
     const std::vector<std::string> records = {"append LASTBOARDSSAVED.TXT", "append LASTGAMESSAVED.TXT",
                                               "append LASTBOARDSSAVED.TXT"};
-    // Each learning writer opens its file, then appends the game's lines.
-    const std::vector<std::string> learned = {x_file, x_file, o_file, o_file};
+    // Each learning writer opens its file, under its lock, and appends the game's lines.
+    const std::vector<std::string> learned = {x_file, o_file};
     auto then_records = [&](std::vector<std::string> first) {
         first.insert(first.end(), records.begin(), records.end());
         return first;

@@ -298,13 +298,11 @@ const std::string kOldLines =
 // Line lengths of the 10 records of an O-began game won by X.
 GameState ten_record_game() { return played({"A1", "D1", "A2", "D2", "B1", "D3", "B2", "D4"}, 'O'); }
 
-TEST(LearningFileRepair, DiskFullDuringTheAppendLeavesOnlyWholeLines) {
+TEST(LearningFileRepair, AnAppendThatFailsPartWayIsUndone) {
     GameState game = ten_record_game();
     MemoryFolder reference;
     learn_x_win_for_x(game, reference);
     const std::string lines = reference.files[kXLearningFile];
-    const std::vector<std::string> new_keys = read_keys(lines);
-    const std::vector<std::string> old_keys = read_keys(kOldLines);
 
     for (std::size_t room = 0; room <= lines.size(); ++room) {
         SCOPED_TRACE(room);
@@ -314,33 +312,15 @@ TEST(LearningFileRepair, DiskFullDuringTheAppendLeavesOnlyWholeLines) {
         GameState state = game;
         learn_x_win_for_x(state, folder);
 
-        // What stays is the old file and whole lines of the new ones; a line
-        // that lost only its line end still reads whole.
+        // The game's records land whole or not at all.
         const std::string& file = folder.files[kXLearningFile];
-        ASSERT_TRUE(file.starts_with(kOldLines));
-        const std::string added = file.substr(kOldLines.size());
-        EXPECT_TRUE(lines.starts_with(added));
-        const std::size_t cut = room == 0 ? std::string::npos : lines.rfind('\n', room - 1);
-        const std::size_t whole = cut == std::string::npos ? 0 : cut + 1;
-        const std::size_t torn_size = whole == lines.size() ? 0 : lines.find('\n', whole) - whole + 1;
-        const bool kept = torn_size > 0 && room - whole >= torn_size - 2;
-        EXPECT_EQ(added.size(), kept ? room : whole);
-        const Reading after_failure = read_back(file);
-        EXPECT_TRUE(after_failure.reached_end);
-        EXPECT_EQ(after_failure.keys.size(),
-                  old_keys.size() +
-                      static_cast<std::size_t>(std::count(
-                          lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(whole), '\n')) +
-                      (kept ? 1 : 0));
+        EXPECT_EQ(file, room == lines.size() ? kOldLines + lines : kOldLines);
+        EXPECT_EQ(folder.pauses, 0);
 
-        // With room again, the next game's lines are read in step.
+        // With room again, the next game's lines follow.
         folder.free_bytes.reset();
         learn_x_win_for_x(state, folder);
-        const Reading after_next = read_back(folder.files[kXLearningFile]);
-        EXPECT_TRUE(after_next.reached_end);
-        ASSERT_EQ(after_next.keys.size(), after_failure.keys.size() + new_keys.size());
-        EXPECT_TRUE(std::equal(new_keys.begin(), new_keys.end(), after_next.keys.end() - 10));
-        EXPECT_TRUE(folder.files[kXLearningFile].ends_with(lines));
+        EXPECT_EQ(folder.files[kXLearningFile], kOldLines + (room == lines.size() ? lines + lines : lines));
     }
 }
 
@@ -514,7 +494,7 @@ TEST(LearningFiles, AFifoUnderTheNameIsMissing) {
 
 // Under a file-size limit the write that reaches it is cut short and the next
 // raises SIGXFSZ, which ends the process unless it is ignored.
-TEST(LearningFileRepair, AFileSizeLimitFailsTheWriteAndTheFileKeepsWholeLines) {
+TEST(LearningFileRepair, AFileSizeLimitFailsTheWriteAndTheFileIsAsBefore) {
     TempFolder temp;
     DiskFolder folder(temp.path());
     ASSERT_TRUE(folder.append(kXLearningFile, kOldLines));
@@ -534,10 +514,7 @@ TEST(LearningFileRepair, AFileSizeLimitFailsTheWriteAndTheFileKeepsWholeLines) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer did not report the failed write";
-    MemoryFolder reference;
-    learn_x_win_for_x(state, reference);
-    const std::string& lines = reference.files[kXLearningFile];
-    EXPECT_EQ(folder.read_all(kXLearningFile), kOldLines + lines.substr(0, lines.find('\n') + 1));
+    EXPECT_EQ(folder.read_all(kXLearningFile), kOldLines);
 }
 
 // ---------------------------------------------------------------- scoring

@@ -300,11 +300,14 @@ TEST(RecordStream, RandomFilesReadAsTheWholeFile) {
 // ---------------------------------------------------------------- the index against a fresh reading
 
 // Random changes of X's file by the program itself and by anyone else; after
-// each one the index answers as a fresh reading of the whole file does.
-void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps) {
+// each one the index answers as a fresh reading of the whole file does. With
+// a clock of whole seconds, appends come within one tick, and only changes
+// of other kinds wait for the next.
+void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps, bool whole_seconds = false) {
     Writer writer(seed);
     std::mt19937_64& random = writer.random();
     MemoryFolder folder;
+    if (whole_seconds) folder.clock = 0;
     LearningIndexes indexes(limits);
     std::uint64_t inode = 1;
     GameState game;
@@ -313,16 +316,24 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
         const bool present = folder.exists(kXLearningFile);
         auto file = [&]() -> std::string& { return folder.files[kXLearningFile]; };
         std::string what;
-        switch (writer.pick(present ? 13 : 3)) {
+        const std::size_t kind = writer.pick(present ? 13 : 3);
+        const bool append_only = kind <= 5 || kind == 11 || kind == 12;
+        if (whole_seconds && (!append_only || writer.pick(4) == 0)) ++*folder.clock;
+        switch (kind) {
             case 0:
             case 1:
                 what = "own lines";
                 folder.append(kXLearningFile, writer.lines(1 + writer.pick(60), 0));
                 break;
             case 2:
-                what = "a won game";
                 random_game_history(random, game);
-                learn_x_win_for_x(game, folder);
+                if (writer.pick(2) == 0) {
+                    what = "a won game";
+                    learn_x_win_for_x(game, folder);
+                } else {
+                    what = "a won game, taken by the index from the bytes written";
+                    learn_x_win_for_x(game, folder, &indexes);
+                }
                 break;
             case 3:
             case 4:
@@ -380,6 +391,10 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
                 break;
             }
         }
+        // Edits of the bytes themselves take the time of the clock too.
+        if (whole_seconds && !append_only && folder.exists(kXLearningFile)) {
+            folder.changed_at[kXLearningFile] = *folder.clock;
+        }
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
         const CellScores start = uneven_scores(random);
         std::vector<std::string> board_keys = writer.keys();
@@ -404,6 +419,15 @@ TEST(LearningIndex, AnswersAsAFreshReadingAfterEveryChange) {
               IndexLimits{4096, 50, 4096, 0, 2}}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(limits.piece));
             change_and_compare(seed, limits, 120);
+        }
+    }
+}
+
+TEST(LearningIndex, AnswersAsAFreshReadingOnAFileSystemOfWholeSeconds) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        for (const IndexLimits& limits : {IndexLimits{61, 0xFFFF'FFFF, 40}, IndexLimits{}}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(limits.piece));
+            change_and_compare(seed, limits, 120, true);
         }
     }
 }
@@ -536,6 +560,31 @@ TEST_F(LearningIndexChanges, OwnAppendReadsOnlyTheNewBytes) {
     EXPECT_LE(check("after a won game"), file().size() - before + kMostForGrowth);
 }
 
+// Made under the file's lock, the program's own appends are taken from the
+// bytes written; while the clock cannot tell a later change from them, only
+// the end of the file is looked at.
+TEST_F(LearningIndexChanges, OwnAppendIsTakenFromTheBytesWritten) {
+    for (const bool coarse_clock : {false, true}) {
+        SCOPED_TRACE(coarse_clock);
+        if (coarse_clock) folder.clock = 1;
+        check("first use");
+        std::mt19937_64 random(3);
+        for (int game_number = 0; game_number < 5; ++game_number) {
+            GameState game;
+            random_game_history(random, game);
+            const std::uint64_t before = index().bytes_read();
+            learn_x_win_for_x(game, folder, &indexes);
+            EXPECT_LE(index().bytes_read() - before, coarse_clock ? kSample : 0U);
+            // One look at the end of the file for each use: a scoring and a count per key.
+            EXPECT_LE(check("after a won game"), coarse_clock ? 2 * writer.keys().size() * kSample : 0U);
+        }
+        // Another writer's same-size change at the end, behind the same stamp.
+        std::string& bytes = file();
+        bytes[bytes.size() - 10] = bytes[bytes.size() - 10] == '1' ? '2' : '1';
+        EXPECT_GE(check("changed at the end"), bytes.size());
+    }
+}
+
 TEST_F(LearningIndexChanges, ForeignAppendReadsOnlyTheNewBytes) {
     check("first use");
     const std::string lines = writer.lines(30, 5);
@@ -614,12 +663,15 @@ TEST_F(LearningIndexChanges, RemovalCountsAsNoFile) {
     check("made again");
 }
 
-TEST_F(LearningIndexChanges, AChangeWithinTheClocksGrainIsReadAgain) {
-    // Changes made at the time of the reading may keep the stamp: read again next time.
+TEST_F(LearningIndexChanges, AChangeWithinTheClocksGrainIsCheckedAgainstTheFilesEnd) {
+    // Changes made at the time of the reading may keep the stamp: the end of
+    // the file is compared at every use until the clock has moved on.
     folder.clock = 5;
     folder.changed_at[kXLearningFile] = 5;
     check("read while the clock still shows the change");
-    file()[1] = file()[1] == 'X' ? 'O' : 'X';  // same size, same time
+    EXPECT_LE(check("unchanged, same time"), 2 * writer.keys().size() * kSample);
+    const std::size_t last = file().size() - 20;
+    file()[last] = file()[last] == 'X' ? 'O' : 'X';  // same size, same time
     EXPECT_GE(check("changed behind the same stamp"), file().size());
 
     // Once the clock has moved past the change, an unchanged stamp is trusted.
@@ -692,6 +744,7 @@ public:
         return std::make_unique<Reading>(*this, before_.open_for_reading(name), after_.open_for_reading(name),
                                          *stamp(name));
     }
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view) override { return nullptr; }
     const MemoryFolder& now() const { return left_ > 0 ? before_ : after_; }
 
 private:
@@ -829,20 +882,44 @@ TEST_F(LearningIndexOnDisk, AFileSystemOfWholeSecondsIsReadAgainUntilItsChangeIs
     check("changed within the same second");
 }
 
-TEST(DiskFolderTimes, WaitsUntilAChangeWouldShow) {
+TEST(DiskFolderTimes, TheGrainIsTheLargestPowerOfTenOfBothTimes) {
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    struct Case {
+        std::int64_t modified_within_second;
+        std::int64_t changed_within_second;
+        std::int64_t grain;
+    };
+    for (const Case& c : {Case{123'456'789, 123'456'789, 1}, Case{123'456'700, 123'456'700, 100},
+                          Case{123'000'000, 5'000'000, 1'000'000}, Case{120'000'000, 130'000'000, 10'000'000},
+                          Case{0, 0, 2 * kSecond}, Case{0, 500'000'000, 2 * kSecond},
+                          Case{999'999'990, 0, 2 * kSecond}}) {
+        SCOPED_TRACE(c.grain);
+        const FileStamp stamp{0, 0, 0, 1'700'000'000 * kSecond + c.modified_within_second,
+                              1'700'000'000 * kSecond + c.changed_within_second};
+        EXPECT_EQ(time_grain(stamp), c.grain);
+    }
+}
+
+TEST(DiskFolderTimes, AChangeShowsOnceTheClockIsPastTheGrain) {
     TempFolder temp;
     DiskFolder folder(temp.path());
     ASSERT_TRUE(folder.append("A.TXT", "x"));
-    const FileStamp stamp = *folder.stamp("A.TXT");
-    EXPECT_TRUE(folder.wait_until_changes_show(stamp));
+    FileStamp stamp = *folder.stamp("A.TXT");
     ASSERT_TRUE(folder.append("A.TXT", "y"));
-    EXPECT_NE(folder.stamp("A.TXT")->modified_ns, stamp.modified_ns);
+    EXPECT_NE(folder.stamp("A.TXT"), stamp);
 
-    FileStamp whole_seconds = stamp;
-    whole_seconds.modified_ns -= whole_seconds.modified_ns % 1'000'000'000;
-    EXPECT_FALSE(folder.wait_until_changes_show(whole_seconds));
-    whole_seconds.modified_ns -= 10'000'000'000;
-    EXPECT_TRUE(folder.wait_until_changes_show(whole_seconds));
+    // Whole seconds, the last one now: a change within two seconds may keep them.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp.modified_ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000;
+    stamp.changed_ns = stamp.modified_ns;
+    EXPECT_FALSE(folder.changes_show(stamp));
+    stamp.modified_ns -= 10'000'000'000;
+    stamp.changed_ns = stamp.modified_ns;
+    EXPECT_TRUE(folder.changes_show(stamp));
+    // Times ahead of the clock: a change now gets other ones.
+    stamp.changed_ns = stamp.modified_ns = (static_cast<std::int64_t>(now.tv_sec) + 60) * 1'000'000'000;
+    EXPECT_TRUE(folder.changes_show(stamp));
 }
 
 }  // namespace

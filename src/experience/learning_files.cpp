@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <span>
 #include <string>
 
@@ -226,26 +227,53 @@ std::optional<Repair> plan_repair(FileEnd& file) {
     }
 }
 
+// Reads exactly into.size() bytes from `offset`; false on a failure or a shorter file.
+bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const auto got = file.read_at(offset + done, into.subspan(done));
+        if (!got || *got == 0) return false;
+        done += *got;
+    }
+    return true;
+}
+
+// The last bytes of what a repair would take away, to see whether they stay as they are.
+std::optional<std::string> bytes_before_end(ReadableFile& file, std::uint64_t from, std::uint64_t end) {
+    constexpr std::uint64_t kCompared = 64 * 1024;
+    from = std::max(from, end > kCompared ? end - kCompared : 0);
+    std::string bytes(static_cast<std::size_t>(end - from), '\0');
+    if (!read_exactly(file, from, bytes)) return std::nullopt;
+    return bytes;
+}
+
 // A crash, a full disk or another program can leave the file ending in part
 // of a line, or in bytes that would put every record appended after them out
 // of step or out of reach. The file is cut just after its last whole record,
-// which gets its line end. False when the end could not be mended.
-bool end_file_at_line_end(Folder& folder, std::string_view name) {
-    std::uint64_t size = 0;
-    std::optional<Repair> repair;
-    {
-        const auto file = folder.open_for_reading(name);
-        if (!file) return true;  // missing, or unreadable for every reader alike
-        FileEnd end(*file);
-        size = end.size();
-        repair = plan_repair(end);
-    }  // closed before it is written
-    if (!repair) return false;
-    if (repair->keep < size && !folder.truncate(name, repair->keep)) return false;
-    if (repair->line_end.empty()) return true;
-    if (folder.append(name, repair->line_end)) return true;
-    folder.truncate(name, repair->keep);  // no half of a line end
-    return false;
+// which gets its line end. The end may also be another writer's record still
+// landing: it is mended only once it has stayed the same for a moment, and
+// left alone while it keeps changing. False when the end was not mended.
+bool end_file_at_line_end(AppendableFile& file) {
+    constexpr auto kSettling = std::chrono::milliseconds(30);
+    constexpr int kMostWaits = 33;  // about a second
+    for (int waits = 0;; ++waits) {
+        const FileStamp seen = file.stamp();
+        std::optional<Repair> repair;
+        {
+            FileEnd end(file);
+            repair = plan_repair(end);
+        }
+        if (!repair) return false;
+        if (repair->keep >= seen.size && repair->line_end.empty()) return true;
+        const auto tail = bytes_before_end(file, repair->keep, seen.size);
+        if (!tail || waits == kMostWaits) return false;
+        file.pause(kSettling);
+        if (!file.refresh()) return false;
+        if (file.stamp() != seen || bytes_before_end(file, repair->keep, seen.size) != tail) continue;
+        if (repair->keep < seen.size && !file.truncate(repair->keep)) return false;
+        if (repair->line_end.empty() || file.append(repair->line_end)) return file.refresh();
+        return false;
+    }
 }
 
 }  // namespace
@@ -277,12 +305,13 @@ void count_learned_records(GameState& state, Folder& folder, LearningIndexes& in
     if (count.last) keep_last_record(state, file, *count.last);
 }
 
-void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {
+void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Side winner, Side file_side) {
     const SideFile file = side_file(file_side);
     state.*file.name_value = file.name;
     // Opening creates a missing file, whatever the game yields; a file that
     // cannot be opened receives nothing.
-    if (!folder.append(file.name, "")) return;
+    const auto learning_file = folder.open_for_appending(file.name);
+    if (!learning_file) return;
     state.learn_out_count = 1;
     std::string lines;
     lines.reserve(static_cast<std::size_t>(learning_rule_size(state.move_count)) * 78);
@@ -293,8 +322,16 @@ void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {
                       append_record_line(lines, key, cell, state.learn_out_weight, state.learn_out_count);
                   });
     if (lines.empty()) return;
-    if (!end_file_at_line_end(folder, file.name)) return;
-    if (!folder.append(file.name, lines)) end_file_at_line_end(folder, file.name);
+    if (!end_file_at_line_end(*learning_file)) return;
+    LearningFileIndex* index = indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
+    if (index != nullptr) index->catch_up(folder, *learning_file);
+    const std::uint64_t at = learning_file->stamp().size;
+    if (!learning_file->append(lines)) {
+        // Undone unless another writer appended meanwhile: then what is left is mended.
+        if (learning_file->refresh()) end_file_at_line_end(*learning_file);
+        return;
+    }
+    if (index != nullptr && learning_file->refresh()) index->note_own_append(folder, *learning_file, at, lines);
 }
 
 }  // namespace vortelan

@@ -38,11 +38,24 @@ inline void count_learned_records_o(GameState& state, Folder& folder, LearningIn
     count_learned_records(state, folder, indexes, Side::O);
 }
 
-// Appends the finished game won by `winner` to the learning file of `file_side`.
-void learn_win(GameState& state, Folder& folder, Side winner, Side file_side);
-inline void learn_x_win_for_x(GameState& state, Folder& folder) { learn_win(state, folder, Side::X, Side::X); }
-inline void learn_x_win_for_o(GameState& state, Folder& folder) { learn_win(state, folder, Side::X, Side::O); }
-inline void learn_o_win_for_x(GameState& state, Folder& folder) { learn_win(state, folder, Side::O, Side::X); }
-inline void learn_o_win_for_o(GameState& state, Folder& folder) { learn_win(state, folder, Side::O, Side::O); }
+// Appends the finished game won by `winner` to the learning file of
+// `file_side`, under the file's lock; the side's index, when given, takes
+// the appended records from the bytes written.
+void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Side winner, Side file_side);
+inline void learn_win(GameState& state, Folder& folder, Side winner, Side file_side) {
+    learn_win(state, folder, nullptr, winner, file_side);
+}
+inline void learn_x_win_for_x(GameState& state, Folder& folder, LearningIndexes* indexes = nullptr) {
+    learn_win(state, folder, indexes, Side::X, Side::X);
+}
+inline void learn_x_win_for_o(GameState& state, Folder& folder, LearningIndexes* indexes = nullptr) {
+    learn_win(state, folder, indexes, Side::X, Side::O);
+}
+inline void learn_o_win_for_x(GameState& state, Folder& folder, LearningIndexes* indexes = nullptr) {
+    learn_win(state, folder, indexes, Side::O, Side::X);
+}
+inline void learn_o_win_for_o(GameState& state, Folder& folder, LearningIndexes* indexes = nullptr) {
+    learn_win(state, folder, indexes, Side::O, Side::O);
+}
 
 }  // namespace vortelan

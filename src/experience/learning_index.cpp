@@ -286,26 +286,108 @@ LearningFileIndex::Availability LearningFileIndex::bring_up_to_date(Folder& fold
         }
         streaming_ = false;
     }
-    if (known_ && *now == stamp_ && !recheck_ && !retry_) return Availability::Indexed;
-
+    if (current_with(*now) && !unsure_) return Availability::Indexed;
     const auto file = folder.open_for_reading(name);
     if (!file) {
         forget();
         return Availability::Missing;
     }
-    const FileStamp stamp = file->stamp();
-    // Read only once a change after the reading would show in the stamp.
-    const bool changes_show = folder.wait_until_changes_show(stamp);
+    return update_from(folder, *file);
+}
+
+bool LearningFileIndex::current_with(const FileStamp& stamp) const {
+    return known_ && stamp == stamp_ && !recheck_ && !retry_;
+}
+
+LearningFileIndex::Availability LearningFileIndex::update_from(const Folder& folder, ReadableFile& file) {
+    const FileStamp stamp = file.stamp();
+    // Whether a change after this look would show, asked before the bytes are read.
+    const bool sure = folder.changes_show(stamp);
     try {
-        if (!read_on(*file, stamp)) read_anew(*file, stamp);
+        if (current_with(stamp)) {
+            // The same stamp may yet hide a change: the end of the file tells.
+            if (!sample_unchanged(file)) read_anew(file, stamp);
+        } else if (!read_on(file, stamp)) {
+            read_anew(file, stamp);
+        }
     } catch (const std::bad_alloc&) {
         forget();
         streaming_ = true;
         streaming_stamp_ = stamp;
         return Availability::Streaming;
     }
-    if (!changes_show) recheck_ = true;
+    unsure_ = !sure;
     return Availability::Indexed;
+}
+
+void LearningFileIndex::catch_up(const Folder& folder, ReadableFile& file) {
+    if (streaming_) return;
+    if (current_with(file.stamp()) && !unsure_) return;
+    update_from(folder, file);
+}
+
+namespace {
+
+// A file whose bytes from `at` on, as far as `own` goes, and those of the
+// kept sample are known already and are not read again.
+class KnownBytes final : public ReadableFile {
+public:
+    KnownBytes(ReadableFile& file, std::uint64_t at, std::string_view own, std::uint64_t sample_from,
+               std::string_view sample)
+        : file_(file), at_(at), own_(own), sample_from_(sample_from), sample_(sample) {}
+
+    FileStamp stamp() const override { return file_.stamp(); }
+    std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+        if (const auto n = copy_from(at_, own_, offset, into)) return n;
+        if (const auto n = copy_from(sample_from_, sample_, offset, into)) return n;
+        // Up to the next known bytes at most.
+        std::uint64_t end = offset + into.size();
+        for (const std::uint64_t start : {at_, sample_from_}) {
+            if (start > offset) end = std::min(end, start);
+        }
+        const auto got = file_.read_at(offset, into.first(static_cast<std::size_t>(end - offset)));
+        if (got) from_disk_ += *got;
+        return got;
+    }
+    std::uint64_t from_disk() const { return from_disk_; }
+
+private:
+    static std::optional<std::size_t> copy_from(std::uint64_t start, std::string_view bytes, std::uint64_t offset,
+                                                std::span<char> into) {
+        if (offset < start || offset - start >= bytes.size()) return std::nullopt;
+        const std::size_t n = std::min(into.size(), bytes.size() - static_cast<std::size_t>(offset - start));
+        std::copy_n(bytes.data() + (offset - start), n, into.data());
+        return n;
+    }
+
+    ReadableFile& file_;
+    std::uint64_t at_;
+    std::string_view own_;
+    std::uint64_t sample_from_;
+    std::string_view sample_;
+    std::uint64_t from_disk_ = 0;
+};
+
+}  // namespace
+
+void LearningFileIndex::note_own_append(const Folder& folder, ReadableFile& file, std::uint64_t at,
+                                        std::string_view bytes) {
+    const FileStamp stamp = file.stamp();
+    if (streaming_ || !known_ || recheck_ || retry_ || stamp.device != stamp_.device ||
+        stamp.inode != stamp_.inode || stamp_.size != at || stamp.size != at + bytes.size()) {
+        return;  // the next use finds out what changed
+    }
+    const std::string sample = sample_;  // kept anew by the reading
+    KnownBytes known(file, at, bytes, sample_from_, sample);
+    const std::uint64_t bytes_before = bytes_read_;
+    try {
+        if (!read_on(known, stamp)) return;
+    } catch (const std::bad_alloc&) {
+        forget();
+        return;
+    }
+    bytes_read_ = bytes_before + known.from_disk();
+    unsure_ = !folder.changes_show(stamp);
 }
 
 bool LearningFileIndex::read_on(ReadableFile& file, const FileStamp& stamp) {
@@ -580,6 +662,7 @@ void LearningFileIndex::forget() {
     known_ = false;
     stamp_ = {};
     recheck_ = false;
+    unsure_ = false;
     retry_ = false;
     closed_ = false;
     streaming_ = false;

@@ -59,8 +59,11 @@ struct IndexLimits {
 // is on disk, so that a move costs a look-up and not a reading of the file.
 // Before each use a stamp of the file decides: unchanged, the index serves;
 // grown with the bytes before it as they were, only the new bytes are read;
-// anything else, the whole file is read again. Every answer is the one a
-// reading of the whole file gives: per key, the records in file order.
+// anything else, the whole file is read again. While the file system's times
+// cannot yet tell a new change from the last one, the kept bytes around the
+// end of the read records are checked instead. What the program appends
+// itself under the file's lock is taken from its own bytes. Every answer is
+// the one a reading of the whole file gives: per key, the records in file order.
 class LearningFileIndex {
 public:
     explicit LearningFileIndex(const IndexLimits& limits = {}) : limits_(limits) {
@@ -81,6 +84,14 @@ public:
         std::optional<LearningRecord> last;
     };
     Count count(Folder& folder, std::string_view name);
+
+    // Brings the index up to date with `file`, held open under its lock
+    // before the program appends to it.
+    void catch_up(const Folder& folder, ReadableFile& file);
+    // Takes `bytes`, which the program appended at `at` under the file's
+    // lock, without reading them back, when the index stood for the file up
+    // to `at` and `file`, looked at again, ends just after them.
+    void note_own_append(const Folder& folder, ReadableFile& file, std::uint64_t at, std::string_view bytes);
 
     // Lets go of everything known of the file.
     void forget();
@@ -119,6 +130,8 @@ private:
     };
 
     Availability bring_up_to_date(Folder& folder, std::string_view name);
+    Availability update_from(const Folder& folder, ReadableFile& file);
+    bool current_with(const FileStamp& stamp) const;
     bool read_on(ReadableFile& file, const FileStamp& stamp);
     void read_anew(ReadableFile& file, const FileStamp& stamp);
     void read_records(ReadableFile& file, std::uint64_t to);
@@ -151,7 +164,8 @@ private:
     // What the index stands for.
     bool known_ = false;
     FileStamp stamp_{};
-    bool recheck_ = false;   // a change may hide behind the stamp: read it all again
+    bool recheck_ = false;   // the file was cut while it was read: read it all again
+    bool unsure_ = false;    // a change may hide behind the stamp: check the sample
     bool retry_ = false;     // a failing read ended the reading early: read on at the next use
     bool closed_ = false;    // nothing from `safe_` on is ever read
     bool streaming_ = false;

@@ -1,12 +1,15 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 namespace vortelan {
 
@@ -39,10 +42,36 @@ private:
     int fd_;
 };
 
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileStamp stamp_of(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+            static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::optional<std::size_t> read_at_offset(int fd, std::uint64_t offset, std::span<char> into) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        return static_cast<std::size_t>(n);
+    }
+}
+
+// Writes all the bytes, going on after a short write; how many were written.
+std::size_t write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 class DiskReadableFile final : public ReadableFile {
@@ -50,18 +79,68 @@ public:
     DiskReadableFile(int fd, FileStamp stamp) : fd_(fd), stamp_(stamp) {}
     FileStamp stamp() const override { return stamp_; }
     std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
-        for (;;) {
-            const ssize_t n = ::pread(fd_.get(), into.data(), into.size(), static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return std::nullopt;
-            return static_cast<std::size_t>(n);
-        }
+        return read_at_offset(fd_.get(), offset, into);
     }
 
 private:
     Descriptor fd_;
     FileStamp stamp_;
 };
+
+// The lock goes with the descriptor: closing it, or the end of the process, lets it go.
+class DiskAppendableFile final : public AppendableFile {
+public:
+    DiskAppendableFile(Descriptor fd, const struct stat& info, bool locked, std::mutex& write_guard)
+        : fd_(std::move(fd)), stamp_(stamp_of(info)), locked_(locked), write_guard_(write_guard) {}
+
+    FileStamp stamp() const override { return stamp_; }
+    std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+        return read_at_offset(fd_.get(), offset, into);
+    }
+    bool locked() const override { return locked_; }
+    bool refresh() override {
+        struct stat info {};
+        if (::fstat(fd_.get(), &info) != 0) return false;
+        stamp_ = stamp_of(info);
+        return true;
+    }
+    bool truncate(std::uint64_t size) override {
+        std::lock_guard lock(write_guard_);
+        return ::ftruncate(fd_.get(), static_cast<off_t>(size)) == 0;
+    }
+    bool append(std::string_view bytes) override {
+        // Under the guard, so that the process is never ended between a
+        // failed write and its undoing.
+        std::lock_guard lock(write_guard_);
+        struct stat before {};
+        const bool sized = ::fstat(fd_.get(), &before) == 0;
+        const std::size_t done = write_all(fd_.get(), bytes);
+        if (done == bytes.size()) return true;
+        struct stat after {};
+        if (done > 0 && sized && ::fstat(fd_.get(), &after) == 0 &&
+            after.st_size == before.st_size + static_cast<off_t>(done)) {
+            ::ftruncate(fd_.get(), before.st_size);
+        }
+        return false;
+    }
+    void pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
+
+private:
+    Descriptor fd_;
+    FileStamp stamp_;
+    bool locked_;
+    std::mutex& write_guard_;
+};
+
+// Takes the lock, trying again every few milliseconds until `give_up`.
+bool lock_until(int fd, std::chrono::steady_clock::time_point give_up) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;  // a file system without locks
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 bool is_regular(const std::filesystem::path& p) {
     struct stat info {};
@@ -101,13 +180,7 @@ bool DiskFolder::append(std::string_view name, std::string_view bytes) {
     std::lock_guard lock(write_guard_);
     Descriptor fd = open_regular(file(name), O_WRONLY | O_CREAT | O_APPEND);
     if (!fd.valid()) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = write_all(fd.get(), bytes);
     const bool closed = fd.close();
     return done == bytes.size() && closed;
 }
@@ -185,6 +258,27 @@ std::unique_ptr<ReadableFile> DiskFolder::open_for_reading(std::string_view name
     Descriptor fd = open_regular(file(name), O_RDONLY, info);
     if (!fd.valid()) return nullptr;
     return std::make_unique<DiskReadableFile>(fd.release(), stamp_of(info));
+}
+
+std::unique_ptr<AppendableFile> DiskFolder::open_for_appending(std::string_view name) {
+    const std::filesystem::path path = file(name);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    constexpr int kMostReplacements = 20;
+    for (int tries = 0;; ++tries) {
+        struct stat info {};
+        Descriptor fd = open_regular(path, O_RDWR | O_CREAT | O_APPEND, info);
+        if (!fd.valid()) return nullptr;
+        const bool locked = lock_until(fd.get(), give_up);
+        // Another writer may have put a new file in place, or removed this
+        // one, while the lock was awaited: the lock must be on what the name
+        // leads to.
+        struct stat now {};
+        if (locked && (::stat(path.c_str(), &now) != 0 || !same_file(now, info)) && tries < kMostReplacements) {
+            continue;
+        }
+        if (::fstat(fd.get(), &info) != 0) return nullptr;
+        return std::make_unique<DiskAppendableFile>(std::move(fd), info, locked, write_guard_);
+    }
 }
 
 bool DiskFolder::truncate(std::string_view name, std::uint64_t size) {

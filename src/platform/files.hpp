@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,14 +13,21 @@
 namespace vortelan {
 
 // What tells one state of a file from another: the file itself (device and
-// inode), its size and when it was last written.
+// inode), its size, when it was last written and when its status last
+// changed (which a time set back by hand does not undo).
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modified_ns = 0;  // nanoseconds since the epoch
+    std::int64_t changed_ns = 0;
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
+
+// The step of the file system's times as the stamp shows it: the largest
+// power of ten that divides the sub-second part of both times, two seconds
+// when both are whole seconds (FAT keeps even ones).
+std::int64_t time_grain(const FileStamp& stamp);
 
 // A regular file held open for reading in pieces, so no reader needs the
 // whole file in memory at once.
@@ -32,6 +40,26 @@ public:
     // the end of the file), or nothing when the read failed. Several threads
     // may read at once.
     virtual std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
+};
+
+// A file held open for appending, under an exclusive advisory lock that
+// every copy of the program takes from the mending of the file's end through
+// its append, so none mends an end that another is still writing. Readers
+// take no lock. stamp() is the file as of opening or the last refresh().
+class AppendableFile : public ReadableFile {
+public:
+    // False when another holder kept the lock too long: the writing goes on without it.
+    virtual bool locked() const = 0;
+    // Looks at the file again; false when that fails.
+    virtual bool refresh() = 0;
+    // Cuts the file to `size`; more bytes are left alone.
+    virtual bool truncate(std::uint64_t size) = 0;
+    // Writes the bytes at the end with one write. When that fails part way
+    // and the size shows nothing else was appended since, the file is cut
+    // back to its size before, so the bytes land whole or not at all.
+    virtual bool append(std::string_view bytes) = 0;
+    // A short wait, for a write of another process that may still be landing.
+    virtual void pause(std::chrono::milliseconds time) = 0;
 };
 
 // Plain files by bare name in one folder. Every call opens, works and closes;
@@ -62,10 +90,14 @@ public:
     // Opens a regular file for reading; nothing when it is missing, not a
     // regular file, or cannot be opened.
     virtual std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const = 0;
-    // Returns once any later change of a file stamped `stamp` would change
-    // its stamp, waiting while a change now could still be given the same
-    // time. False when that wait would be long: a change may then hide.
-    virtual bool wait_until_changes_show(const FileStamp& stamp) const;
+    // Opens a regular file for appending, created when missing, and takes
+    // its lock, waiting for another holder at most about a second. A file
+    // put in place of the one locked is opened and locked anew. Nothing when
+    // it cannot be opened or is not a regular file.
+    virtual std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) = 0;
+    // Whether any change of a file stamped `stamp` made from now on would
+    // change its stamp; false while a change could still get the same times.
+    virtual bool changes_show(const FileStamp& stamp) const;
 
 private:
     std::string view_buffer_;
@@ -86,7 +118,8 @@ public:
     bool truncate(std::string_view name, std::uint64_t size) override;
     std::optional<FileStamp> stamp(std::string_view name) const override;
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override;
-    bool wait_until_changes_show(const FileStamp& stamp) const override;
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override;
+    bool changes_show(const FileStamp& stamp) const override;
 
     const std::filesystem::path& path() const { return path_; }
     std::mutex& write_guard() { return write_guard_; }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,8 @@ namespace vortelan {
 // Files in memory, with failures on demand: a disk that holds only so many
 // more bytes (an append then writes what fits and fails), unreadable files,
 // a device that fails part way through a file, files that cannot be opened
-// for appending, and a clock too coarse to tell two changes apart.
+// for appending, a clock too coarse to tell two changes apart, locks held
+// by another writer, and another writer's bytes landing during a pause.
 class MemoryFolder final : public Folder {
 public:
     std::map<std::string, std::string, std::less<>> files;
@@ -40,16 +42,20 @@ public:
 
     bool append(std::string_view name, std::string_view bytes) override {
         if (appends_fail) return false;
-        std::string& file = files[std::string(name)];
-        std::string_view written = bytes;
-        if (free_bytes) {
-            written =
-                bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(*free_bytes, bytes.size())));
-            *free_bytes -= written.size();
-        }
-        file += written;
-        note_change(name);
-        return written.size() == bytes.size();
+        return write_at_end(name, bytes) == bytes.size();
+    }
+
+    // Names whose lock another writer holds for longer than anyone waits.
+    std::set<std::string, std::less<>> held_elsewhere;
+    // Called at every pause of a file open for appending, as time for
+    // another writer's bytes to land.
+    std::function<void(MemoryFolder&, std::string_view name)> during_pause;
+    int pauses = 0;
+
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override {
+        if (appends_fail) return nullptr;
+        files.try_emplace(std::string(name));
+        return std::make_unique<Appendable>(*this, std::string(name));
     }
 
     std::optional<std::string> read_all(std::string_view name) const override {
@@ -97,15 +103,67 @@ public:
         return std::make_unique<Snapshot>(found->second, *stamp(name), fail_from);
     }
 
-    // Time does not pass in memory: a change shows only once the clock has moved on.
-    bool wait_until_changes_show(const FileStamp& stamp) const override {
-        return !clock || *clock > stamp.modified_ns;
-    }
+    // A change shows only once the clock has moved on.
+    bool changes_show(const FileStamp& stamp) const override { return !clock || *clock > stamp.modified_ns; }
 
 private:
     void note_change(std::string_view name) {
         if (clock) changed_at[std::string(name)] = *clock;
     }
+
+    // Writes what fits on the disk; how many bytes that was.
+    std::size_t write_at_end(std::string_view name, std::string_view bytes) {
+        std::string& file = files[std::string(name)];
+        std::string_view written = bytes;
+        if (free_bytes) {
+            written =
+                bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(*free_bytes, bytes.size())));
+            *free_bytes -= written.size();
+        }
+        file += written;
+        note_change(name);
+        return written.size();
+    }
+
+    // The file as it is now, whatever happened to it since the opening.
+    class Appendable final : public AppendableFile {
+    public:
+        Appendable(MemoryFolder& folder, std::string name) : folder_(folder), name_(std::move(name)) { refresh(); }
+        FileStamp stamp() const override { return stamp_; }
+        std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+            const std::string& bytes = folder_.files[name_];
+            if (folder_.reads_fail || (folder_.reads_fail_from && offset >= *folder_.reads_fail_from)) {
+                return std::nullopt;
+            }
+            if (offset >= bytes.size()) return 0;
+            const std::size_t n = std::min(into.size(), bytes.size() - static_cast<std::size_t>(offset));
+            std::copy_n(bytes.data() + offset, n, into.data());
+            return n;
+        }
+        bool locked() const override { return !folder_.held_elsewhere.contains(name_); }
+        bool refresh() override {
+            const auto now = folder_.stamp(name_);
+            if (now) stamp_ = *now;
+            return now.has_value();
+        }
+        bool truncate(std::uint64_t size) override { return folder_.truncate(name_, size); }
+        bool append(std::string_view bytes) override {
+            const std::size_t before = folder_.files[name_].size();
+            const std::size_t done = folder_.write_at_end(name_, bytes);
+            if (done == bytes.size()) return true;
+            if (done > 0) folder_.files[name_].resize(before);
+            return false;
+        }
+        void pause(std::chrono::milliseconds) override {
+            ++folder_.pauses;
+            if (folder_.during_pause) folder_.during_pause(folder_, name_);
+        }
+
+    private:
+        MemoryFolder& folder_;
+        std::string name_;
+        FileStamp stamp_{};
+    };
 
     // The bytes as they were at opening.
     class Snapshot final : public ReadableFile {

@@ -32,9 +32,11 @@ public:
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
         return inner_.open_for_reading(name);
     }
-    bool wait_until_changes_show(const FileStamp& stamp) const override {
-        return inner_.wait_until_changes_show(stamp);
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override {
+        log_.push_back("append " + std::string(name));
+        return inner_.open_for_appending(name);
     }
+    bool changes_show(const FileStamp& stamp) const override { return inner_.changes_show(stamp); }
 
     const std::vector<std::string>& log() const { return log_; }
     void clear_log() { log_.clear(); }
