@@ -197,12 +197,18 @@ public:
     }
 
     // Now and then a line that stops the reading: a byte 26, an empty line
-    // (which throws the rest out of step), a number out of range.
+    // (which throws the rest out of step), a number out of range, one with a
+    // key longer than the bytes kept to tell growth from a rewrite.
     std::string rare() {
         static const std::vector<std::string> stoppers = {"\x1a", "\r\n", "k,c,1e999,1\r\n", "   ",
                                                           "\"unclosed", "k,c,1,&HFFFFFFFFFFFFFFFFF\r\n"};
-        return stoppers[pick(stoppers.size())];
+        const std::size_t which = pick(stoppers.size() + 1);
+        return which < stoppers.size() ? stoppers[which] : long_stopper();
     }
+    std::string long_stopper() {
+        return "\"" + std::string(5000 + pick(6000), kLongKeyByte) + "\",\"D1\",1e999,1\r\n";
+    }
+    static constexpr char kLongKeyByte = '~';
 
     std::string lines(std::size_t n, int odd_in_ten) {
         std::string out;
@@ -316,8 +322,8 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
         const bool present = folder.exists(kXLearningFile);
         auto file = [&]() -> std::string& { return folder.files[kXLearningFile]; };
         std::string what;
-        const std::size_t kind = writer.pick(present ? 13 : 3);
-        const bool append_only = kind <= 5 || kind == 11 || kind == 12;
+        const std::size_t kind = writer.pick(present ? 14 : 3);
+        const bool append_only = kind <= 5 || kind == 11 || kind == 13;
         if (whole_seconds && (!append_only || writer.pick(4) == 0)) ++*folder.clock;
         switch (kind) {
             case 0:
@@ -350,6 +356,24 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
                 what = "cut";
                 file().resize(writer.pick(file().size() + 1));
                 break;
+            case 12: {
+                // Inside a long key, where the bytes kept to tell growth from a rewrite do not reach.
+                const std::size_t old_size = file().size();
+                std::size_t from = file().find(Writer::kLongKeyByte, writer.pick(old_size + 1));
+                if (from == std::string::npos) from = file().find(Writer::kLongKeyByte);
+                if (from == std::string::npos) {
+                    what = "a long record that cannot be read";
+                    folder.append(kXLearningFile, writer.long_stopper());
+                    break;
+                }
+                what = "cut inside a long key, then grown past its old size";
+                const std::size_t quote = file().find('"', from);
+                const std::size_t to = quote == std::string::npos ? old_size : quote + 1;
+                file().resize(from + writer.pick(to - from + 1));
+                file() += writer.pick(2) == 0 ? "\",\"D1\",5,1\r\n" : ",\"D1\",5,1\r\n";
+                while (file().size() <= old_size) file() += writer.lines(1 + writer.pick(20), 3);
+                break;
+            }
             case 7:
                 what = "bytes changed in place";
                 if (!file().empty()) {
@@ -627,6 +651,43 @@ TEST_F(LearningIndexChanges, ALastRecordThatEndsTheFileIsReadAgainAsItGrows) {
     file() += ",1\r\n";
     check("whole");
     EXPECT_EQ(index().count(folder, kXLearningFile).total, 2013);
+}
+
+TEST_F(LearningIndexChanges, AReadingThatStoppedReadsOnFromTheStopAsTheFileGrows) {
+    // The reading stops at the stopper; the file is then cut at `cut` bytes
+    // into it and grows, past its old size, by `growth`.
+    struct Case {
+        const char* what;
+        std::string stopper;
+        std::size_t cut;
+        std::string growth;
+    };
+    const std::string& key = writer.keys()[0];
+    const std::string long_key = "\"" + std::string(6000, 'a') + "\"";
+    const std::string rest = ",\"D1\",5,1\r\n" + written_line(key, "D1", 9);
+    const std::vector<Case> cases = {
+        {"a long unreadable record, cut after its key", long_key + ",\"D1\",1e999,1\r\n", long_key.size(), rest},
+        {"a long unreadable record, cut inside its key", long_key + ",\"D1\",1e999,1\r\n", 5000, "\"" + rest},
+        {"a short unreadable record", "k,c,1e999,1\r\n", 4, "5,1\r\n" + written_line(key, "D1", 9)},
+        {"a byte 26", "\x1a" + std::string(6000, 'a'), 0, written_line(key, "D1", 5) + written_line(key, "D1", 9)},
+        {"a byte 26 after a long record", long_key + ",\"D1\",5,1\r\n\x1a" + std::string(6000, 'a'),
+         long_key.size() + 11, written_line(key, "D1", 9)},
+    };
+    const std::string before = file();
+    std::uint64_t inode = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.inodes[kXLearningFile] = ++inode;
+        file() = before + c.stopper;
+        check("stopped");
+        const std::size_t stopped_size = file().size();
+        file().resize(before.size() + c.cut);
+        file() += c.growth + writer.lines(80, 0);
+        ASSERT_GT(file().size(), stopped_size);
+        check("cut inside the stopper, and grown");
+        file() += writer.lines(10, 0);
+        check("grown again");
+    }
 }
 
 TEST_F(LearningIndexChanges, TruncationReadsTheFileAgain) {

@@ -14,7 +14,7 @@ namespace vortelan {
 namespace {
 
 constexpr std::size_t kEntryBytes = 18;
-// The bytes kept on each side of where the settled records end.
+// The bytes kept before where the settled records end.
 constexpr std::uint64_t kSampleReach = 4096;
 // A record that can match a key takes at least 70 bytes: a key of 64, a cell
 // of 2, and four separators.
@@ -627,8 +627,11 @@ void LearningFileIndex::read_records(ReadableFile& file, std::uint64_t to) {
 void LearningFileIndex::note_reading_end(RecordStream::End end, bool settled, bool came_up_short) {
     switch (end) {
         case RecordStream::End::EndOfFileByte:
-        case RecordStream::End::Unreadable:
             closed_ = settled;
+            break;
+        case RecordStream::End::Unreadable:
+            // Its bytes may run past the sample, and a cut inside them with
+            // growth would go unseen: growth reads it again.
             break;
         case RecordStream::End::ReadFailed:
             retry_ = true;
@@ -856,10 +859,10 @@ std::size_t LearningFileIndex::longest_tail() const { return std::max(limits_.sh
 
 void LearningFileIndex::keep_sample(ReadableFile& file) {
     // Growth is read on from `safe_`, but the last record before it may have
-    // looked at the byte there (a line end after LF, say); a stop for good
-    // rests on what follows it too.
+    // looked at the byte there (a line end after LF, say); a stop for good is
+    // a byte 26 there.
     const std::uint64_t from = safe_ > kSampleReach ? safe_ - kSampleReach : 0;
-    const std::uint64_t to = std::min(stamp_.size, safe_ + (closed_ ? kSampleReach : 1));
+    const std::uint64_t to = std::min(stamp_.size, safe_ + 1);
     sample_from_ = from;
     sample_.assign(static_cast<std::size_t>(to - from), '\0');
     bytes_read_ += sample_.size();
