@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "experience/learning_files.hpp"
@@ -941,6 +943,26 @@ TEST_F(LearningIndexOnDisk, AFileSystemOfWholeSecondsIsReadAgainUntilItsChangeIs
     write(same_size);
     whole_second_now();
     check("changed within the same second");
+}
+
+// A same-size rewrite far from the end whose time of writing is then set
+// back, as `touch -r`, `cp -p` or `rsync --inplace` do: the status-change
+// time still moves.
+TEST_F(LearningIndexOnDisk, ARewriteWhoseTimeIsSetBackIsSeen) {
+    check("first use");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the clock's tick
+    check("sure of the stamp");
+    struct stat before {};
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+    std::string same_size = text;
+    same_size.replace(0, 77, written_line(writer.keys()[0], "H8", 90));
+    {
+        std::fstream out(path(), std::ios::binary | std::ios::in | std::ios::out);
+        out << same_size.substr(0, 77);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path().c_str(), times, 0), 0);
+    check("rewritten in place, its time set back");
 }
 
 TEST(DiskFolderTimes, TheGrainIsTheLargestPowerOfTenOfBothTimes) {
