@@ -227,17 +227,6 @@ std::optional<Repair> plan_repair(FileEnd& file) {
     }
 }
 
-// Reads exactly into.size() bytes from `offset`; false on a failure or a shorter file.
-bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const auto got = file.read_at(offset + done, into.subspan(done));
-        if (!got || *got == 0) return false;
-        done += *got;
-    }
-    return true;
-}
-
 // The last bytes of what a repair would take away, to see whether they stay as they are.
 std::optional<std::string> bytes_before_end(ReadableFile& file, std::uint64_t from, std::uint64_t end) {
     constexpr std::uint64_t kCompared = 64 * 1024;

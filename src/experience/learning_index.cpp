@@ -67,17 +67,6 @@ void release(Container& container) {
     Container().swap(container);
 }
 
-// Reads exactly into.size() bytes from `offset`; false on a failure or a shorter file.
-bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const auto got = file.read_at(offset + done, into.subspan(done));
-        if (!got || *got == 0) return false;
-        done += *got;
-    }
-    return true;
-}
-
 // The most that counts of whole numbers may add up to, in size, for their
 // sum to be the sum rounded after each addition: every partial sum is then
 // held exactly by a double.

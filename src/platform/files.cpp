@@ -163,6 +163,16 @@ Descriptor open_regular(const std::filesystem::path& p, int flags) {
 
 }  // namespace
 
+bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const auto got = file.read_at(offset + done, into.subspan(done));
+        if (!got || *got == 0) return false;
+        done += *got;
+    }
+    return true;
+}
+
 DiskFolder::DiskFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::filesystem::path DiskFolder::file(std::string_view name) const { return path_ / std::string(name); }

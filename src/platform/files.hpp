@@ -42,6 +42,9 @@ public:
     virtual std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
 };
 
+// Reads exactly into.size() bytes from `offset`; false on a failure or a shorter file.
+bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into);
+
 // A file held open for appending, under an exclusive advisory lock that
 // every copy of the program takes from the mending of the file's end through
 // its append, so none mends an end that another is still writing. Readers
