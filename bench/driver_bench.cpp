@@ -3,6 +3,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <map>
 #include <random>
 #include <string>
@@ -29,6 +32,7 @@
 #include "support/random_game.hpp"
 #include "support/temp_folder.hpp"
 #include "support/scripted_console.hpp"
+#include "support/whole_second_folder.hpp"
 
 namespace vortelan {
 namespace {
@@ -104,6 +108,7 @@ void script_series(ScriptedConsole& console, int games = kGames) {
 struct PlayedGame {
     char first = 'X';
     std::vector<std::string> moves;
+    friend bool operator==(const PlayedGame&, const PlayedGame&) = default;
 };
 
 std::vector<PlayedGame> read_games(const Folder& folder) {
@@ -375,6 +380,103 @@ BENCHMARK(BM_LearnedSeries)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+// A timed series of `games` games of type 2 at play speed 1 in `folder`, its
+// files put back first as a series finds them: the learning files at their
+// first records (written there once), the game records empty.
+std::optional<double> timed_series(Folder& folder, const std::array<std::string, 2>& files, int games,
+                                   const BuiltInExperience& experience) {
+    if (!folder.truncate(kXLearningFile, files[0].size()) || !folder.truncate(kOLearningFile, files[1].size()) ||
+        !folder.create_empty("LASTGAMESSAVED.TXT") || !folder.create_empty("LASTBOARDSSAVED.TXT")) {
+        return std::nullopt;
+    }
+    ScriptedConsole console;
+    console.set_clock(43210.5);
+    script_series(console, games);
+    const auto start = Clock::now();
+    main_program(console, folder, experience);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr int kStampSeriesGames = 300;
+constexpr std::size_t kStampSeriesRecords = 100'000;
+
+// A series of 300 games with 100,000 learning records in each file, on a
+// plain disk folder and then on one whose stamps keep whole seconds, where
+// the learning files change at every game end. The records hold positions
+// that play never reaches, so both series play the games of empty files and
+// only the folders tell them apart. Counters: seconds of each, and the ratio.
+void BM_WholeSecondSeries(benchmark::State& bench) {
+    const BuiltInExperience experience;
+    const auto files = make_learning_files(kStampSeriesRecords, LearnedKeys::Unreachable);
+    TempFolder plain_temp;
+    TempFolder whole_temp;
+    DiskFolder plain(plain_temp.path());
+    DiskFolder whole_disk(whole_temp.path());
+    WholeSecondFolder whole_seconds(whole_disk);
+    put_learning_files(plain, files);
+    put_learning_files(whole_seconds, files);
+    double plain_seconds = 0.0;
+    double whole_seconds_seconds = 0.0;
+    for (auto _ : bench) {
+        const auto on_plain = timed_series(plain, files, kStampSeriesGames, experience);
+        const auto on_whole_seconds = timed_series(whole_seconds, files, kStampSeriesGames, experience);
+        if (!on_plain || !on_whole_seconds) {
+            bench.SkipWithError("the files of a series could not be put back");
+            return;
+        }
+        if (read_games(plain) != read_games(whole_seconds)) {
+            bench.SkipWithError("the two folders played different games");
+            return;
+        }
+        plain_seconds += *on_plain;
+        whole_seconds_seconds += *on_whole_seconds;
+    }
+    const auto runs = static_cast<double>(bench.iterations());
+    bench.counters["plain_s"] = plain_seconds / runs;
+    bench.counters["whole_second_s"] = whole_seconds_seconds / runs;
+    bench.counters["ratio"] = whole_seconds_seconds / plain_seconds;
+    bench.counters["games"] = static_cast<double>(read_games(plain).size());
+}
+BENCHMARK(BM_WholeSecondSeries)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kSecond);
+
+// The same series on a plain disk folder at the path in VORTELAN_SERIES_DIR
+// (made when missing), run only when it is set: bench/whole_second_fs.sh
+// gives it one on a file system whose times keep whole seconds. The learning
+// files are left there as the series found them. Counter: seconds.
+void BM_SeriesInFolder(benchmark::State& bench, const std::filesystem::path& path) {
+    const BuiltInExperience experience;
+    const auto files = make_learning_files(kStampSeriesRecords, LearnedKeys::Unreachable);
+    std::filesystem::create_directories(path);
+    DiskFolder folder(path);
+    put_learning_files(folder, files);
+    double seconds = 0.0;
+    for (auto _ : bench) {
+        const auto series = timed_series(folder, files, kStampSeriesGames, experience);
+        if (!series) {
+            bench.SkipWithError("the files of the series could not be put back");
+            return;
+        }
+        seconds += *series;
+    }
+    bench.counters["series_s"] = seconds / static_cast<double>(bench.iterations());
+    bench.counters["games"] = static_cast<double>(read_games(folder).size());
+    if (!folder.truncate(kXLearningFile, files[0].size()) || !folder.truncate(kOLearningFile, files[1].size())) {
+        bench.SkipWithError("the learning files could not be cut back");
+    }
+}
+[[maybe_unused]] const bool series_in_folder_registered = [] {
+    const char* path = std::getenv("VORTELAN_SERIES_DIR");
+    if (path == nullptr) return false;
+    benchmark::RegisterBenchmark("BM_SeriesInFolder", BM_SeriesInFolder, std::filesystem::path(path))
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    return true;
+}();
 
 // The pause at the default play speed: a real count, step by step.
 void BM_PlaySpeedDelay(benchmark::State& bench) {

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "support/temp_folder.hpp"
+#include "support/whole_second_folder.hpp"
 
 namespace vortelan {
 namespace {
@@ -127,6 +128,21 @@ TEST(DiskFolder, OpensRegularFilesForReadingInPieces) {
     std::filesystem::create_directory(temp.path() / "DIR.TXT");
     EXPECT_FALSE(folder.stamp("DIR.TXT").has_value());
     EXPECT_EQ(folder.open_for_reading("DIR.TXT"), nullptr);
+}
+
+// The stand-in for a file system of whole seconds, which the benchmarks trust.
+TEST(WholeSecondFolder, StampsKeepWholeSecondsAndAFreshChangeIsNotWaitedFor) {
+    TempFolder temp;
+    DiskFolder disk(temp.path());
+    WholeSecondFolder folder(disk);
+    ASSERT_TRUE(folder.append("A.TXT", "0123456789"));
+    const FileStamp stamp = *folder.stamp("A.TXT");
+    EXPECT_EQ(stamp.modified_ns % 1'000'000'000, 0);
+    EXPECT_EQ(stamp.modified_ns, disk.stamp("A.TXT")->modified_ns / 1'000'000'000 * 1'000'000'000);
+    EXPECT_EQ(stamp.size, 10U);
+    EXPECT_EQ(folder.open_for_reading("A.TXT")->stamp(), stamp);
+    EXPECT_EQ(folder.read_view("A.TXT"), "0123456789");
+    EXPECT_FALSE(folder.wait_until_changes_show(stamp));
 }
 
 }  // namespace
