@@ -131,7 +131,7 @@ TEST(DiskFolder, OpensRegularFilesForReadingInPieces) {
 }
 
 // The stand-in for a file system of whole seconds, which the benchmarks trust.
-TEST(WholeSecondFolder, StampsKeepWholeSecondsAndAFreshChangeIsNotWaitedFor) {
+TEST(WholeSecondFolder, StampsKeepWholeSecondsAndAFreshChangeMayNotShow) {
     TempFolder temp;
     DiskFolder disk(temp.path());
     WholeSecondFolder folder(disk);
@@ -142,7 +142,8 @@ TEST(WholeSecondFolder, StampsKeepWholeSecondsAndAFreshChangeIsNotWaitedFor) {
     EXPECT_EQ(stamp.size, 10U);
     EXPECT_EQ(folder.open_for_reading("A.TXT")->stamp(), stamp);
     EXPECT_EQ(folder.read_view("A.TXT"), "0123456789");
-    EXPECT_FALSE(folder.wait_until_changes_show(stamp));
+    EXPECT_FALSE(folder.changes_show(stamp));
+    EXPECT_EQ(folder.open_for_appending("A.TXT")->stamp(), stamp);
 }
 
 }  // namespace

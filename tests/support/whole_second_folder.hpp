@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ public:
     static FileStamp whole_seconds(FileStamp stamp) {
         constexpr std::int64_t kSecond = 1'000'000'000;
         stamp.modified_ns -= stamp.modified_ns % kSecond;  // times before 1970 are not met
+        stamp.changed_ns -= stamp.changed_ns % kSecond;
         return stamp;
     }
 
@@ -41,11 +43,14 @@ public:
         if (!file) return nullptr;
         return std::make_unique<File>(std::move(file));
     }
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override {
+        auto file = inner_.open_for_appending(name);
+        if (!file) return nullptr;
+        return std::make_unique<Appendable>(std::move(file));
+    }
     // The disk folder's rule already takes a time without a sub-second part
     // for one of a file system that keeps whole seconds.
-    bool wait_until_changes_show(const FileStamp& stamp) const override {
-        return inner_.wait_until_changes_show(stamp);
-    }
+    bool changes_show(const FileStamp& stamp) const override { return inner_.changes_show(stamp); }
 
 private:
     class File final : public ReadableFile {
@@ -58,6 +63,23 @@ private:
 
     private:
         std::unique_ptr<ReadableFile> inner_;
+    };
+
+    class Appendable final : public AppendableFile {
+    public:
+        explicit Appendable(std::unique_ptr<AppendableFile> inner) : inner_(std::move(inner)) {}
+        FileStamp stamp() const override { return whole_seconds(inner_->stamp()); }
+        std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+            return inner_->read_at(offset, into);
+        }
+        bool locked() const override { return inner_->locked(); }
+        bool refresh() override { return inner_->refresh(); }
+        bool truncate(std::uint64_t size) override { return inner_->truncate(size); }
+        bool append(std::string_view bytes) override { return inner_->append(bytes); }
+        void pause(std::chrono::milliseconds time) override { inner_->pause(time); }
+
+    private:
+        std::unique_ptr<AppendableFile> inner_;
     };
 
     DiskFolder& inner_;
