@@ -1,6 +1,7 @@
 #include "experience/record_line.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -29,15 +30,45 @@ namespace {
 
 constexpr std::size_t kMostSignificantDigits = 256;
 
+// The first byte from `from` on that is one of `stops`, or the size.
+template <char... Stops>
+std::size_t find_stop(std::string_view bytes, std::size_t from) {
+    const char* p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hit = _mm_setzero_si128();
+        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Stops)))), ...);
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (((p[i] == Stops) || ...)) return i;
+    }
+    return n;
+}
+
+// What a reading sees, shared by a cursor and its copies: the bytes held,
+// and where more come from once the last of them is read.
+struct Source {
+    std::string_view bytes;
+    MoreBytes* more = nullptr;
+};
+
 // The bytes of a file as a stream; a byte 26 ends it wherever it stands.
+// Positions count from the start of the bytes, which stays where it is
+// when more come.
 class Cursor {
 public:
-    Cursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
+    Cursor(Source& source, std::size_t pos) : source_(&source), pos_(pos) {}
 
     // The next byte, or -1 at the end of the file.
-    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(bytes_[pos_]); }
+    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(source_->bytes[pos_]); }
     bool at_end() const {
-        if (pos_ < bytes_.size()) return bytes_[pos_] == kEndOfFileByte;
+        if (pos_ < source_->bytes.size() || pull()) return source_->bytes[pos_] == kEndOfFileByte;
         met_last_byte_ = true;
         return true;
     }
@@ -46,7 +77,17 @@ public:
     void take_met_last_byte(const Cursor& copy) { met_last_byte_ = met_last_byte_ || copy.met_last_byte_; }
     void advance() { ++pos_; }
     std::size_t pos() const { return pos_; }
-    std::string_view slice(std::size_t from, std::size_t to) const { return bytes_.substr(from, to - from); }
+    std::string_view bytes() const { return source_->bytes; }
+
+    // Moves to the next byte that is one of `stops` or a byte 26, or to
+    // the end. Long fields are passed over a block of bytes at a time.
+    template <char... Stops>
+    void skip_to() {
+        for (;;) {
+            pos_ = find_stop<Stops..., kEndOfFileByte>(source_->bytes, pos_);
+            if (pos_ < source_->bytes.size() || !pull()) return;
+        }
+    }
 
     void skip_blanks_and_tabs() {
         while (peek() == ' ' || peek() == '\t') advance();
@@ -76,34 +117,49 @@ public:
 
     // Takes the next comma or line end and everything before it.
     void skip_past_separator() {
-        while (!at_end() && !take_separator()) advance();
+        skip_to<',', '\r', '\n'>();
+        if (!at_end()) take_separator();
     }
 
 private:
-    std::string_view bytes_;
+    // Once every byte held is read: more bytes, or false when none can come.
+    bool pull() const {
+        while (pos_ >= source_->bytes.size()) {
+            if (source_->more == nullptr || !source_->more->more(source_->bytes)) return false;
+        }
+        return true;
+    }
+
+    Source* source_;
     std::size_t pos_;
     mutable bool met_last_byte_ = false;
 };
 
-bool read_text_field(Cursor& in, std::string_view& value) {
+// Where a text lies in the bytes, which may move while the record is read.
+struct Text {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+bool read_text_field(Cursor& in, Text& value) {
     in.skip_blanks_and_tabs();
     if (in.at_end()) return false;
     if (in.peek() == '"') {
         in.advance();
-        const std::size_t start = in.pos();
-        while (!in.at_end() && in.peek() != '"') in.advance();
-        value = in.slice(start, in.pos());
+        value.from = in.pos();
+        in.skip_to<'"'>();
+        value.to = in.pos();
         in.skip_past_separator();  // the closing quote and whatever follows it
         return true;
     }
-    const std::size_t start = in.pos();
-    std::size_t end = start;
-    while (!in.at_end() && !in.take_separator()) {
-        const int c = in.peek();
-        in.advance();
-        if (c != ' ' && c != '\t') end = in.pos();
-    }
-    value = in.slice(start, end);
+    value.from = in.pos();
+    in.skip_to<',', '\r', '\n'>();
+    // Blanks and tabs before the separator are not part of the text.
+    std::size_t end = in.pos();
+    const std::string_view bytes = in.bytes();
+    while (end > value.from && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t')) --end;
+    value.to = end;
+    if (!in.at_end()) in.take_separator();
     return true;
 }
 
@@ -248,30 +304,31 @@ bool read_number_field(Cursor& in, double& value) {
     const bool readable =
         number.peek() == '&' ? read_based_number(number, value) : read_decimal_number(number, value);
     in.take_met_last_byte(number);
-    // The number holds no blank, comma or line end, so it is passed over here.
-    bool passed_blank = false;
-    while (!in.at_end() && !in.take_separator()) {
-        const int c = in.peek();
-        if (c == ' ') {
-            passed_blank = true;
-        } else if (passed_blank) {
-            break;  // left to begin the next field
-        }
-        in.advance();
-    }
+    // The number holds no blank, comma or line end, so it is passed over
+    // here, up to a separator, which is taken, or up to the first byte
+    // after a blank, which is left to begin the next field.
+    in.skip_to<',', '\r', '\n', ' '>();
+    if (in.at_end() || in.take_separator()) return readable;
+    while (in.peek() == ' ') in.advance();
+    if (!in.at_end()) in.take_separator();
     return readable;
 }
 
 }  // namespace
 
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
-                         bool& met_last_byte) {
-    Cursor in(bytes, pos);
+                         bool& met_last_byte, MoreBytes* more) {
+    Source source{bytes, more};
+    Cursor in(source, pos);
+    Text key;
+    Text cell;
     LearningRecord read;
-    const bool whole = read_text_field(in, read.key) && read_text_field(in, read.cell) &&
+    const bool whole = read_text_field(in, key) && read_text_field(in, cell) &&
                        read_number_field(in, read.weight) && read_number_field(in, read.count);
     met_last_byte = in.met_last_byte();
     if (!whole) return false;
+    read.key = source.bytes.substr(key.from, key.to - key.from);
+    read.cell = source.bytes.substr(cell.from, cell.to - cell.from);
     record = read;
     pos = in.pos();
     return true;

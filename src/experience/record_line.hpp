@@ -31,13 +31,28 @@ inline bool at_end_of_file(std::string_view bytes, std::size_t pos) {
     return pos >= bytes.size() || bytes[pos] == kEndOfFileByte;
 }
 
+// Bytes for a reading that has come to the last byte it holds.
+class MoreBytes {
+public:
+    // Makes `bytes` the same bytes from the same start with more after
+    // them; false when no more can come. Either way `bytes` then shows
+    // where the bytes held are now.
+    virtual bool more(std::string_view& bytes) = 0;
+
+protected:
+    ~MoreBytes() = default;
+};
+
 // Reads the record that begins at `pos` by the general field rules and moves
 // `pos` behind it. False when the record cannot be read; `pos` is then left alone.
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record);
 // The same, telling in `met_last_byte` whether the reading looked past the
-// last byte: only then could bytes after them read otherwise.
+// last byte: only then could bytes after them read otherwise. With `more`,
+// the reading asks it for the bytes after the last one instead, so a record
+// longer than the bytes held is read once; the record's texts then point
+// into the bytes it last gave.
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
-                         bool& met_last_byte);
+                         bool& met_last_byte, MoreBytes* more = nullptr);
 
 namespace detail {
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -13,8 +14,10 @@ namespace vortelan {
 // The records of a stretch of a learning file, read in pieces of a fixed size
 // through one buffer: the same records, by the same rules, as a reading of
 // the whole file at once. Only a record longer than a piece makes the buffer
-// grow, for as long as that record is read.
-class RecordStream {
+// grow, for as long as that record is read; such a record is read once, its
+// bytes are never copied within memory, and the buffer never grows past the
+// bytes left to read.
+class RecordStream : private MoreBytes {
 public:
     static constexpr std::size_t kPiece = 64 * 1024;
 
@@ -46,17 +49,23 @@ public:
     std::uint64_t bytes_read() const { return bytes_read_; }
 
 private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+
     // Ends the reading; false.
     bool stop(End end, bool settled);
     // Makes room for the bytes after the record at `pos_` and reads them.
     void read_on();
     void fill();
+    // The record at `pos_` runs on past the bytes held.
+    bool more(std::string_view& bytes) override;
 
     ReadableFile& file_;
     std::function<void()> before_moving_;
     std::uint64_t to_;
     std::size_t piece_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char, Free> buffer_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;  // bytes held
     std::size_t pos_ = 0;   // where the next record begins, in the buffer
