@@ -52,23 +52,25 @@ std::size_t find_stop(std::string_view bytes, std::size_t from) {
 }
 
 // What a reading sees, shared by a cursor and its copies: the bytes held,
-// and where more come from once the last of them is read.
+// from position `first` on, and where more come from once the last of
+// them is read.
 struct Source {
     std::string_view bytes;
+    std::size_t first = 0;
     MoreBytes* more = nullptr;
+    std::size_t pinned = std::string_view::npos;  // a cursor will read again from here
 };
 
 // The bytes of a file as a stream; a byte 26 ends it wherever it stands.
-// Positions count from the start of the bytes, which stays where it is
-// when more come.
+// Positions count from where the reading began.
 class Cursor {
 public:
     Cursor(Source& source, std::size_t pos) : source_(&source), pos_(pos) {}
 
     // The next byte, or -1 at the end of the file.
-    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(source_->bytes[pos_]); }
+    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(byte_at(pos_)); }
     bool at_end() const {
-        if (pos_ < source_->bytes.size() || pull()) return source_->bytes[pos_] == kEndOfFileByte;
+        if (pos_ < held_end() || pull()) return byte_at(pos_) == kEndOfFileByte;
         met_last_byte_ = true;
         return true;
     }
@@ -77,16 +79,34 @@ public:
     void take_met_last_byte(const Cursor& copy) { met_last_byte_ = met_last_byte_ || copy.met_last_byte_; }
     void advance() { ++pos_; }
     std::size_t pos() const { return pos_; }
-    std::string_view bytes() const { return source_->bytes; }
+    char byte_at(std::size_t pos) const { return source_->bytes[pos - source_->first]; }
+    // Keeps the bytes from here while a copy reads on ahead.
+    void pin() { source_->pinned = pos_; }
+    void unpin() { source_->pinned = std::string_view::npos; }
 
-    // Moves to the next byte that is one of `stops` or a byte 26, or to
-    // the end. Long fields are passed over a block of bytes at a time.
+    // Moves to the next byte held that is one of `stops` or a byte 26, or
+    // to the end of the bytes held; true when it found one. Long fields
+    // are passed over a block of bytes at a time.
+    template <char... Stops>
+    bool skip_to_held() {
+        pos_ = source_->first + find_stop<Stops..., kEndOfFileByte>(source_->bytes, pos_ - source_->first);
+        return pos_ < held_end();
+    }
+    // The same, reading on to a stop or the end of the file.
     template <char... Stops>
     void skip_to() {
-        for (;;) {
-            pos_ = find_stop<Stops..., kEndOfFileByte>(source_->bytes, pos_);
-            if (pos_ < source_->bytes.size() || !pull()) return;
+        while (!skip_to_held<Stops...>() && pull()) {
         }
+    }
+    // More bytes once every byte held is read; false when none can come.
+    bool pull() const {
+        while (pos_ >= held_end()) {
+            if (source_->more == nullptr ||
+                !source_->more->more(source_->bytes, source_->first, std::min(pos_, source_->pinned))) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void skip_blanks_and_tabs() {
@@ -122,20 +142,14 @@ public:
     }
 
 private:
-    // Once every byte held is read: more bytes, or false when none can come.
-    bool pull() const {
-        while (pos_ >= source_->bytes.size()) {
-            if (source_->more == nullptr || !source_->more->more(source_->bytes)) return false;
-        }
-        return true;
-    }
+    std::size_t held_end() const { return source_->first + source_->bytes.size(); }
 
     Source* source_;
     std::size_t pos_;
     mutable bool met_last_byte_ = false;
 };
 
-// Where a text lies in the bytes, which may move while the record is read.
+// Where a text lies, counted from where the reading began.
 struct Text {
     std::size_t from = 0;
     std::size_t to = 0;
@@ -152,13 +166,18 @@ bool read_text_field(Cursor& in, Text& value) {
         in.skip_past_separator();  // the closing quote and whatever follows it
         return true;
     }
+    // Blanks and tabs before the separator are not part of the text; the
+    // last other byte is found in each stretch of bytes held.
     value.from = in.pos();
-    in.skip_to<',', '\r', '\n'>();
-    // Blanks and tabs before the separator are not part of the text.
-    std::size_t end = in.pos();
-    const std::string_view bytes = in.bytes();
-    while (end > value.from && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t')) --end;
-    value.to = end;
+    value.to = value.from;
+    for (;;) {
+        const std::size_t from = in.pos();
+        const bool stopped = in.skip_to_held<',', '\r', '\n'>();
+        std::size_t end = in.pos();
+        while (end > from && (in.byte_at(end - 1) == ' ' || in.byte_at(end - 1) == '\t')) --end;
+        if (end > from) value.to = end;
+        if (stopped || !in.pull()) break;
+    }
     if (!in.at_end()) in.take_separator();
     return true;
 }
@@ -301,9 +320,11 @@ bool read_number_field(Cursor& in, double& value) {
     if (in.at_end()) return false;
     // The number is read on a copy: the field is then passed over from its start.
     Cursor number = in;
+    in.pin();
     const bool readable =
         number.peek() == '&' ? read_based_number(number, value) : read_decimal_number(number, value);
     in.take_met_last_byte(number);
+    in.unpin();
     // The number holds no blank, comma or line end, so it is passed over
     // here, up to a separator, which is taken, or up to the first byte
     // after a blank, which is left to begin the next field.
@@ -316,22 +337,42 @@ bool read_number_field(Cursor& in, double& value) {
 
 }  // namespace
 
-bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
-                         bool& met_last_byte, MoreBytes* more) {
-    Source source{bytes, more};
+namespace {
+
+bool read_fields(Source& source, std::size_t& pos, Text& key, Text& cell, LearningRecord& read,
+                 bool& met_last_byte) {
     Cursor in(source, pos);
-    Text key;
-    Text cell;
-    LearningRecord read;
     const bool whole = read_text_field(in, key) && read_text_field(in, cell) &&
                        read_number_field(in, read.weight) && read_number_field(in, read.count);
     met_last_byte = in.met_last_byte();
-    if (!whole) return false;
+    if (whole) pos = in.pos();
+    return whole;
+}
+
+}  // namespace
+
+bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
+                         bool& met_last_byte, MoreBytes* more) {
+    Source source{bytes, 0, more};
+    Text key;
+    Text cell;
+    LearningRecord read;
+    if (!read_fields(source, pos, key, cell, read, met_last_byte)) return false;
     read.key = source.bytes.substr(key.from, key.to - key.from);
     read.cell = source.bytes.substr(cell.from, cell.to - cell.from);
     record = read;
-    pos = in.pos();
     return true;
+}
+
+bool measure_record(MoreBytes& more, std::size_t& end, bool& met_last_byte) {
+    Source source{{}, 0, &more};
+    Text key;
+    Text cell;
+    LearningRecord read;
+    std::size_t pos = 0;
+    const bool whole = read_fields(source, pos, key, cell, read, met_last_byte);
+    end = pos;
+    return whole;
 }
 
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record) {
