@@ -419,8 +419,9 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
 }
 
 // Long runs of blank lines or blanks are read in pieces of bounded size, and
-// a last record too long for the largest piece is not taken. (The strings
-// are compared whole so that a failure does not print them.)
+// a last record longer than a piece, or than a megabyte, is mended as a short
+// one is: the reader takes it whole, so it stays. (The strings are compared
+// whole so that a failure does not print them.)
 TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
     GameState game = ten_record_game();
     MemoryFolder reference;
@@ -429,6 +430,8 @@ TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
     const std::string blanks(300'000, ' ');
     std::string blank_lines;
     for (int i = 0; i < 100'000; ++i) blank_lines += "\r\n";
+    const std::string long_record = "\"" + std::string(2'000'000, 'k') + "\",c,1,1";
+    const std::string record_of_pieces = "\"" + std::string(100'000, 'k') + "\",\"D4\",5,1";
     struct Case {
         std::string tail;
         std::string kept;
@@ -437,7 +440,14 @@ TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
              {blank_lines + "\x1a" + blank_lines, ""},
              {"k,c,1,1" + blanks + "\r\n" + blank_lines, "k,c,1,1" + blanks + "\r\n"},
              {blanks + "k,c,1,1", blanks + "k,c,1,1\r\n"},
-             {"\"" + std::string(2'000'000, 'k') + "\",c,1,1", ""},  // too long a record to be taken
+             {long_record, long_record + "\r\n"},
+             {long_record + "\r", long_record + "\r\n"},
+             {long_record + "  ,7\x1a", long_record + "\r\n"},
+             {long_record + "\r\n\"" + std::string(2'000'000, 'k'), long_record + "\r\n"},
+             {record_of_pieces, record_of_pieces + "\r\n"},
+             {record_of_pieces + blanks + "\r\n\r\n", record_of_pieces + blanks + "\r\n"},
+             {std::string(2'000'000, 'x'), ""},  // a line that cannot be read
+             {"\"" + std::string(100'000, 'k'), ""},
          }) {
         MemoryFolder folder;
         folder.files[kXLearningFile] = kOldLines + c.tail;

@@ -230,6 +230,10 @@ struct StreamReading {
     std::vector<Seen> records;
     std::uint64_t end_offset = 0;
     bool read_to_the_end = true;  // no record that cannot be read stopped it
+    // Of a reading in pieces alone.
+    std::vector<bool> settled;
+    RecordStream::End end = RecordStream::End::None;
+    bool settled_end = false;
 };
 
 StreamReading read_in_pieces(const std::string& bytes, std::size_t piece) {
@@ -239,9 +243,14 @@ StreamReading read_in_pieces(const std::string& bytes, std::size_t piece) {
     RecordStream stream(*file, 0, bytes.size(), piece);
     StreamReading reading;
     LearningRecord record;
-    while (stream.next(record)) reading.records.push_back(seen(record));
+    while (stream.next(record)) {
+        reading.records.push_back(seen(record));
+        reading.settled.push_back(stream.settled());
+    }
     reading.end_offset = stream.offset();
     reading.read_to_the_end = stream.end() != RecordStream::End::Unreadable;
+    reading.end = stream.end();
+    reading.settled_end = stream.settled();
     return reading;
 }
 
@@ -301,6 +310,41 @@ TEST(RecordStream, RandomFilesReadAsTheWholeFile) {
             const StreamReading pieces = read_in_pieces(bytes, piece);
             ASSERT_EQ(pieces.records, whole.records) << testing::PrintToString(bytes) << " piece " << piece;
             ASSERT_EQ(pieces.end_offset, whole.end_offset);
+        }
+    }
+}
+
+// A record longer than the piece, or than a megabyte, is read as the whole
+// file in one piece reads it: the same records, each as settled, and the
+// reading ends where and as that one ends.
+TEST(RecordStream, LongRecordsReadAsInOnePiece) {
+    const std::string key(64, '#');
+    const std::string text(100'000, 'k');
+    const std::string quoted = "\"" + text + "\",\"D4\",5,1";
+    const std::vector<std::string> files = {
+        quoted,  // the last record ends the file
+        quoted + "\r",
+        quoted + "\r\n" + written_line(key, "D1", 7),
+        "\"" + std::string(1'100'000, 'k') + "\",c,1,1" + std::string(3, ' '),
+        written_line(key, "D1", 7) + text,  // a line that cannot be read
+        written_line(key, "D1", 7) + "\"" + text,
+        text + "\x1a,c,1,1\r\n",
+        "k,c,1," + std::string(100'000, ' ') + "\r\n" + written_line(key, "D1", 7),
+        "k,c,1 " + std::string(100'000, ' ') + "2\r\n",
+        "k,c," + std::string(100'000, '0') + "1," + std::string(100'000, '9') + "\n\r",
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        const StreamReading whole = read_in_pieces(bytes, bytes.size());
+        EXPECT_TRUE(whole.records == read_at_once(bytes).records);
+        for (const std::size_t piece : {1, 7, 4096, 65'536}) {
+            SCOPED_TRACE(piece);
+            const StreamReading pieces = read_in_pieces(bytes, piece);
+            EXPECT_TRUE(pieces.records == whole.records);  // not printed: the texts are long
+            EXPECT_EQ(pieces.settled, whole.settled);
+            EXPECT_EQ(pieces.end, whole.end);
+            EXPECT_EQ(pieces.settled_end, whole.settled_end);
+            EXPECT_EQ(pieces.end_offset, whole.end_offset);
         }
     }
 }

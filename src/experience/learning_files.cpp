@@ -4,10 +4,12 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <span>
 #include <string>
 
 #include "experience/learning_rule.hpp"
+#include "experience/record_stream.hpp"
 
 namespace vortelan {
 
@@ -56,36 +58,26 @@ class FileEnd {
 public:
     explicit FileEnd(ReadableFile& file) : file_(file), size_(file.stamp().size) {}
 
+    ReadableFile& file() { return file_; }
     std::uint64_t size() const { return size_; }
-    // True once a read has failed; every byte asked for after that is -1.
+    // True once a read has failed; nothing is read after that.
     bool failed() const { return failed_; }
+    void fail() { failed_ = true; }
 
-    // The byte at `pos`; a piece is read to end at it, for scans towards the start.
-    int at(std::uint64_t pos) {
-        if (failed_) return -1;
-        if (pos < piece_start_ || pos - piece_start_ >= piece_.size()) {
-            const std::uint64_t start = pos + 1 > kPiece ? pos + 1 - kPiece : 0;
-            if (!read(start, pos + 1, piece_)) return -1;
+    // The bytes of a piece that ends at `end`, for scans towards the start.
+    std::optional<std::string_view> piece_before(std::uint64_t end) {
+        if (failed_) return std::nullopt;
+        if (end <= piece_start_ || end - piece_start_ > piece_.size()) {
+            const std::uint64_t start = end > kPiece ? end - kPiece : 0;
+            if (!read(start, end, piece_)) return std::nullopt;
             piece_start_ = start;
         }
-        return static_cast<unsigned char>(piece_[static_cast<std::size_t>(pos - piece_start_)]);
+        return std::string_view(piece_).substr(0, static_cast<std::size_t>(end - piece_start_));
     }
 
-    // The bytes from `from` to `to`, valid until the next call.
-    std::optional<std::string_view> bytes(std::uint64_t from, std::uint64_t to) {
-        if (failed_) return std::nullopt;
-        if (from >= piece_start_ && to - piece_start_ <= piece_.size()) {
-            return std::string_view(piece_).substr(static_cast<std::size_t>(from - piece_start_),
-                                                   static_cast<std::size_t>(to - from));
-        }
-        if (!read(from, to, window_)) return std::nullopt;
-        return std::string_view(window_);
-    }
-
-private:
-    static constexpr std::uint64_t kPiece = 64 * 1024;
-
+    // Reads the bytes from `from` to `to` into `into`, whose room stays.
     bool read(std::uint64_t from, std::uint64_t to, std::string& into) {
+        if (failed_) return false;
         into.resize(static_cast<std::size_t>(to - from));
         std::size_t done = 0;
         while (done < into.size()) {
@@ -100,16 +92,54 @@ private:
         return true;
     }
 
+private:
+    static constexpr std::uint64_t kPiece = 64 * 1024;
+
     ReadableFile& file_;
     std::uint64_t size_;
     std::string piece_;
     std::uint64_t piece_start_ = 0;
-    std::string window_;
     bool failed_ = false;
 };
 
 // Blank lines, blanks and bytes 26 at the end of a file hold no record.
-bool trailing_byte(int c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == kEndOfFileByte; }
+bool trailing_byte(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == kEndOfFileByte; }
+
+// Where the run of trailing bytes that ends at `end` begins.
+std::optional<std::uint64_t> content_end_before(FileEnd& file, std::uint64_t end) {
+    while (end > 0) {
+        const auto piece = file.piece_before(end);
+        if (!piece) return std::nullopt;
+        std::size_t i = piece->size();
+        while (i > 0 && trailing_byte((*piece)[i - 1])) --i;
+        end -= piece->size() - i;
+        if (i > 0) break;
+    }
+    return end;
+}
+
+// Where the line that holds the byte before `end` begins, with the last
+// byte 26 between there and `end`.
+std::optional<std::uint64_t> line_start_before(FileEnd& file, std::uint64_t end,
+                                               std::optional<std::uint64_t>& last_26) {
+    while (end > 0) {
+        const auto piece = file.piece_before(end);
+        if (!piece) return std::nullopt;
+        const char* bytes = piece->data();
+        const std::size_t n = piece->size();
+        const std::uint64_t start = end - n;
+        const auto after = [&](const void* found) {
+            return found == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(found) - bytes) + 1;
+        };
+        const std::size_t line = std::max(after(::memrchr(bytes, '\r', n)), after(::memrchr(bytes, '\n', n)));
+        if (!last_26) {
+            if (const void* found = ::memrchr(bytes + line, kEndOfFileByte, n - line)) last_26 = start + after(found) - 1;
+        }
+        if (line > 0) return start + line;
+        end = start;
+    }
+    return 0;
+}
 
 struct RecordSpan {
     std::uint64_t start;
@@ -118,35 +148,16 @@ struct RecordSpan {
 
 // The last record that the reader takes whole when it starts at `from` and
 // goes on while a record starts before `content_end` (what starts later is
-// made of trailing bytes alone). Each record is read from a window that
-// grows until the record ends inside it; one longer than kLongestRecord is
-// not taken, so memory stays bounded.
+// made of trailing bytes alone), however long it is. The records are read
+// in pieces: only a record longer than a piece is held whole.
 std::optional<RecordSpan> last_whole_record(FileEnd& file, std::uint64_t from, std::uint64_t content_end) {
-    constexpr std::uint64_t kFirstWindow = 512;
-    constexpr std::uint64_t kLongestRecord = 1024 * 1024;
+    RecordStream stream(file.file(), from, file.size());
     std::optional<RecordSpan> last;
-    std::uint64_t pos = from;
-    std::uint64_t window_start = from;
-    std::uint64_t window_size = std::min(kFirstWindow, file.size() - from);
-    auto window = file.bytes(window_start, window_start + window_size);
-    while (window && pos < content_end) {
-        std::size_t at = static_cast<std::size_t>(pos - window_start);
-        LearningRecord record;
-        const bool whole = read_record_general(*window, at, record);
-        const bool window_at_end = window_start + window->size() == file.size();
-        // A record that stops short of the window's end reads as in the whole file.
-        if (whole && (at < window->size() || window_at_end)) {
-            last = RecordSpan{pos, window_start + at};
-            pos = last->end;
-            continue;
-        }
-        if (window_at_end) break;
-        const std::uint64_t held = window_start + window->size() - pos;
-        if (held >= kLongestRecord) break;
-        window_start = pos;
-        window_size = std::min({std::max(2 * held, 2 * window_size), kLongestRecord, file.size() - pos});
-        window = file.bytes(window_start, window_start + window_size);
+    LearningRecord record;
+    for (std::uint64_t start = from; start < content_end && stream.next(record); start = stream.offset()) {
+        last = RecordSpan{start, stream.offset()};
     }
+    if (stream.end() == RecordStream::End::ReadFailed || stream.came_up_short()) file.fail();
     return last;
 }
 
@@ -157,36 +168,85 @@ struct Repair {
     std::string_view line_end;
 };
 
-// True when the first `keep` bytes of a record's own bytes and a CR LF read
-// as the same record, which takes the CR LF as its line end.
-bool same_record_with_line_end(std::string_view bytes, std::size_t keep, const LearningRecord& record) {
-    std::string line(bytes.substr(0, keep));
-    line += "\r\n";
-    std::size_t pos = 0;
-    LearningRecord again;
-    const auto same_number = [](double a, double b) {
-        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-    };
-    return read_record_general(line, pos, again) && pos == line.size() && again.key == record.key &&
-           again.cell == record.cell && same_number(again.weight, record.weight) &&
-           same_number(again.count, record.count);
-}
+// A record's own bytes, with room for a CR LF after any cut of them, so
+// that each cut is tried in place on the one copy of a long record.
+class RecordBytes {
+public:
+    // Reads the bytes and the record they hold, which takes all of them.
+    bool read(FileEnd& file, const RecordSpan& span) {
+        const auto n = static_cast<std::size_t>(span.end - span.start);
+        bytes_.reserve(n + 2);
+        if (!file.read(span.start, span.end, bytes_)) return false;
+        std::size_t read_to = 0;
+        if (!read_record_general(bytes_, read_to, record_) || read_to != n) return false;
+        key_from_ = static_cast<std::size_t>(record_.key.data() - bytes_.data());
+        cell_from_ = static_cast<std::size_t>(record_.cell.data() - bytes_.data());
+        bytes_.append("\r\n");  // the room; never part of the record
+        size_ = n;
+        return true;
+    }
+
+    std::string_view view() const { return std::string_view(bytes_).substr(0, size_); }
+
+    // True when the first `keep` bytes and a CR LF read as the same record,
+    // which takes the CR LF as its line end.
+    bool same_with_line_end(std::size_t keep) {
+        const std::array<char, 2> saved{bytes_[keep], bytes_[keep + 1]};
+        bytes_[keep] = '\r';
+        bytes_[keep + 1] = '\n';
+        const std::string_view line = std::string_view(bytes_).substr(0, keep + 2);
+        std::size_t pos = 0;
+        LearningRecord again;
+        const auto same_number = [](double a, double b) {
+            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+        };
+        const bool same = read_record_general(line, pos, again) && pos == line.size() &&
+                          same_as_before(again.key, key_from_, record_.key.size(), keep, saved) &&
+                          same_as_before(again.cell, cell_from_, record_.cell.size(), keep, saved) &&
+                          same_number(again.weight, record_.weight) && same_number(again.count, record_.count);
+        bytes_[keep] = saved[0];
+        bytes_[keep + 1] = saved[1];
+        return same;
+    }
+
+private:
+    // Whether `text` is what stood at [from, from + size) before the two
+    // bytes at `patched` were replaced; those were `saved`.
+    bool same_as_before(std::string_view text, std::size_t from, std::size_t size, std::size_t patched,
+                        const std::array<char, 2>& saved) const {
+        if (text.size() != size) return false;
+        for (std::size_t i = 0; i < size;) {
+            const std::size_t at = from + i;
+            if (at == patched || at == patched + 1) {
+                if (text[i] != saved[at - patched]) return false;
+                ++i;
+                continue;
+            }
+            const std::size_t run_end = patched > at ? std::min(size, patched - from) : size;
+            if (std::memcmp(text.data() + i, bytes_.data() + at, run_end - i) != 0) return false;
+            i = run_end;
+        }
+        return true;
+    }
+
+    std::string bytes_;
+    std::size_t size_ = 0;
+    LearningRecord record_;  // its texts point into `bytes_`, as first read
+    std::size_t key_from_ = 0;
+    std::size_t cell_from_ = 0;
+};
 
 // A last record that took a LF as its line end can be followed as it is, and
 // one cut between CR and LF gets its LF. Otherwise what follows its count
 // goes (a comma, blanks, the CR of a LF CR) and it gets CR LF. Each cut is
 // tried on the record's own bytes, so it reads as before whatever it holds.
 std::optional<Repair> repair_after(FileEnd& file, const RecordSpan& last) {
-    const auto view = file.bytes(last.start, last.end);
-    if (!view) return std::nullopt;
-    const std::string bytes(*view);
-    std::size_t read_to = 0;
-    LearningRecord record;
-    if (!read_record_general(bytes, read_to, record) || read_to != bytes.size()) return std::nullopt;
+    RecordBytes record;
+    if (!record.read(file, last)) return std::nullopt;
+    const std::string_view bytes = record.view();
     const std::size_t n = bytes.size();
     if (bytes.ends_with('\n')) return Repair{last.end, ""};
-    if (bytes.ends_with('\r') && same_record_with_line_end(bytes, n - 1, record))
-        return Repair{last.end, "\n"};
+    if (bytes.ends_with('\r') && record.same_with_line_end(n - 1)) return Repair{last.end, "\n"};
     std::array<std::size_t, 6> cuts{};
     for (std::size_t i = 0; i < 3; ++i) {
         const std::size_t cut = n - std::min(n, i);
@@ -196,8 +256,10 @@ std::optional<Repair> repair_after(FileEnd& file, const RecordSpan& last) {
         cuts[2 * i + 1] = cut;
     }
     std::sort(cuts.begin(), cuts.end());
-    for (const std::size_t cut : cuts) {
-        if (same_record_with_line_end(bytes, cut, record)) return Repair{last.start + cut, "\r\n"};
+    // A cut tried once is not tried again: each try reads the whole record.
+    const auto tried = std::unique(cuts.begin(), cuts.end());
+    for (auto cut = cuts.begin(); cut != tried; ++cut) {
+        if (record.same_with_line_end(*cut)) return Repair{last.start + *cut, "\r\n"};
     }
     return std::nullopt;
 }
@@ -210,20 +272,15 @@ std::optional<Repair> repair_after(FileEnd& file, const RecordSpan& last) {
 std::optional<Repair> plan_repair(FileEnd& file) {
     std::uint64_t end = file.size();
     for (;;) {
-        std::uint64_t content_end = end;
-        while (content_end > 0 && trailing_byte(file.at(content_end - 1))) --content_end;
-        std::uint64_t line_start = content_end;
+        const auto content_end = content_end_before(file, end);
         std::optional<std::uint64_t> last_26;
-        for (int c = 0; line_start > 0 && (c = file.at(line_start - 1)) != '\r' && c != '\n' && c != -1;
-             --line_start) {
-            if (c == kEndOfFileByte && !last_26) last_26 = line_start - 1;
-        }
-        if (file.failed()) return std::nullopt;
-        if (content_end == 0) return Repair{0, ""};
-        const auto last = last_whole_record(file, last_26 ? *last_26 + 1 : line_start, content_end);
+        const auto line_start = content_end ? line_start_before(file, *content_end, last_26) : std::nullopt;
+        if (!line_start) return std::nullopt;
+        if (*content_end == 0) return Repair{0, ""};
+        const auto last = last_whole_record(file, last_26 ? *last_26 + 1 : *line_start, *content_end);
         if (last) return repair_after(file, *last);
         if (file.failed()) return std::nullopt;
-        end = last_26 ? *last_26 : line_start;
+        end = last_26 ? *last_26 : *line_start;
     }
 }
 

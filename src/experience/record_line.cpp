@@ -1,6 +1,7 @@
 #include "experience/record_line.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -29,15 +30,47 @@ namespace {
 
 constexpr std::size_t kMostSignificantDigits = 256;
 
+// The first byte from `from` on that is one of `stops`, or the size.
+template <char... Stops>
+std::size_t find_stop(std::string_view bytes, std::size_t from) {
+    const char* p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hit = _mm_setzero_si128();
+        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Stops)))), ...);
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (((p[i] == Stops) || ...)) return i;
+    }
+    return n;
+}
+
+// What a reading sees, shared by a cursor and its copies: the bytes held,
+// from position `first` on, and where more come from once the last of
+// them is read.
+struct Source {
+    std::string_view bytes;
+    std::size_t first = 0;
+    MoreBytes* more = nullptr;
+    std::size_t pinned = std::string_view::npos;  // a cursor will read again from here
+};
+
 // The bytes of a file as a stream; a byte 26 ends it wherever it stands.
+// Positions count from where the reading began.
 class Cursor {
 public:
-    Cursor(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
+    Cursor(Source& source, std::size_t pos) : source_(&source), pos_(pos) {}
 
     // The next byte, or -1 at the end of the file.
-    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(bytes_[pos_]); }
+    int peek() const { return at_end() ? -1 : static_cast<unsigned char>(byte_at(pos_)); }
     bool at_end() const {
-        if (pos_ < bytes_.size()) return bytes_[pos_] == kEndOfFileByte;
+        if (pos_ < held_end() || pull()) return byte_at(pos_) == kEndOfFileByte;
         met_last_byte_ = true;
         return true;
     }
@@ -46,7 +79,35 @@ public:
     void take_met_last_byte(const Cursor& copy) { met_last_byte_ = met_last_byte_ || copy.met_last_byte_; }
     void advance() { ++pos_; }
     std::size_t pos() const { return pos_; }
-    std::string_view slice(std::size_t from, std::size_t to) const { return bytes_.substr(from, to - from); }
+    char byte_at(std::size_t pos) const { return source_->bytes[pos - source_->first]; }
+    // Keeps the bytes from here while a copy reads on ahead.
+    void pin() { source_->pinned = pos_; }
+    void unpin() { source_->pinned = std::string_view::npos; }
+
+    // Moves to the next byte held that is one of `stops` or a byte 26, or
+    // to the end of the bytes held; true when it found one. Long fields
+    // are passed over a block of bytes at a time.
+    template <char... Stops>
+    bool skip_to_held() {
+        pos_ = source_->first + find_stop<Stops..., kEndOfFileByte>(source_->bytes, pos_ - source_->first);
+        return pos_ < held_end();
+    }
+    // The same, reading on to a stop or the end of the file.
+    template <char... Stops>
+    void skip_to() {
+        while (!skip_to_held<Stops...>() && pull()) {
+        }
+    }
+    // More bytes once every byte held is read; false when none can come.
+    bool pull() const {
+        while (pos_ >= held_end()) {
+            if (source_->more == nullptr ||
+                !source_->more->more(source_->bytes, source_->first, std::min(pos_, source_->pinned))) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     void skip_blanks_and_tabs() {
         while (peek() == ' ' || peek() == '\t') advance();
@@ -76,34 +137,48 @@ public:
 
     // Takes the next comma or line end and everything before it.
     void skip_past_separator() {
-        while (!at_end() && !take_separator()) advance();
+        skip_to<',', '\r', '\n'>();
+        if (!at_end()) take_separator();
     }
 
 private:
-    std::string_view bytes_;
+    std::size_t held_end() const { return source_->first + source_->bytes.size(); }
+
+    Source* source_;
     std::size_t pos_;
     mutable bool met_last_byte_ = false;
 };
 
-bool read_text_field(Cursor& in, std::string_view& value) {
+// Where a text lies, counted from where the reading began.
+struct Text {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+bool read_text_field(Cursor& in, Text& value) {
     in.skip_blanks_and_tabs();
     if (in.at_end()) return false;
     if (in.peek() == '"') {
         in.advance();
-        const std::size_t start = in.pos();
-        while (!in.at_end() && in.peek() != '"') in.advance();
-        value = in.slice(start, in.pos());
+        value.from = in.pos();
+        in.skip_to<'"'>();
+        value.to = in.pos();
         in.skip_past_separator();  // the closing quote and whatever follows it
         return true;
     }
-    const std::size_t start = in.pos();
-    std::size_t end = start;
-    while (!in.at_end() && !in.take_separator()) {
-        const int c = in.peek();
-        in.advance();
-        if (c != ' ' && c != '\t') end = in.pos();
+    // Blanks and tabs before the separator are not part of the text; the
+    // last other byte is found in each stretch of bytes held.
+    value.from = in.pos();
+    value.to = value.from;
+    for (;;) {
+        const std::size_t from = in.pos();
+        const bool stopped = in.skip_to_held<',', '\r', '\n'>();
+        std::size_t end = in.pos();
+        while (end > from && (in.byte_at(end - 1) == ' ' || in.byte_at(end - 1) == '\t')) --end;
+        if (end > from) value.to = end;
+        if (stopped || !in.pull()) break;
     }
-    value = in.slice(start, end);
+    if (!in.at_end()) in.take_separator();
     return true;
 }
 
@@ -245,36 +320,59 @@ bool read_number_field(Cursor& in, double& value) {
     if (in.at_end()) return false;
     // The number is read on a copy: the field is then passed over from its start.
     Cursor number = in;
+    in.pin();
     const bool readable =
         number.peek() == '&' ? read_based_number(number, value) : read_decimal_number(number, value);
     in.take_met_last_byte(number);
-    // The number holds no blank, comma or line end, so it is passed over here.
-    bool passed_blank = false;
-    while (!in.at_end() && !in.take_separator()) {
-        const int c = in.peek();
-        if (c == ' ') {
-            passed_blank = true;
-        } else if (passed_blank) {
-            break;  // left to begin the next field
-        }
-        in.advance();
-    }
+    in.unpin();
+    // The number holds no blank, comma or line end, so it is passed over
+    // here, up to a separator, which is taken, or up to the first byte
+    // after a blank, which is left to begin the next field.
+    in.skip_to<',', '\r', '\n', ' '>();
+    if (in.at_end() || in.take_separator()) return readable;
+    while (in.peek() == ' ') in.advance();
+    if (!in.at_end()) in.take_separator();
     return readable;
 }
 
 }  // namespace
 
-bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
-                         bool& met_last_byte) {
-    Cursor in(bytes, pos);
-    LearningRecord read;
-    const bool whole = read_text_field(in, read.key) && read_text_field(in, read.cell) &&
+namespace {
+
+bool read_fields(Source& source, std::size_t& pos, Text& key, Text& cell, LearningRecord& read,
+                 bool& met_last_byte) {
+    Cursor in(source, pos);
+    const bool whole = read_text_field(in, key) && read_text_field(in, cell) &&
                        read_number_field(in, read.weight) && read_number_field(in, read.count);
     met_last_byte = in.met_last_byte();
-    if (!whole) return false;
+    if (whole) pos = in.pos();
+    return whole;
+}
+
+}  // namespace
+
+bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
+                         bool& met_last_byte, MoreBytes* more) {
+    Source source{bytes, 0, more};
+    Text key;
+    Text cell;
+    LearningRecord read;
+    if (!read_fields(source, pos, key, cell, read, met_last_byte)) return false;
+    read.key = source.bytes.substr(key.from, key.to - key.from);
+    read.cell = source.bytes.substr(cell.from, cell.to - cell.from);
     record = read;
-    pos = in.pos();
     return true;
+}
+
+bool measure_record(MoreBytes& more, std::size_t& end, bool& met_last_byte) {
+    Source source{{}, 0, &more};
+    Text key;
+    Text cell;
+    LearningRecord read;
+    std::size_t pos = 0;
+    const bool whole = read_fields(source, pos, key, cell, read, met_last_byte);
+    end = pos;
+    return whole;
 }
 
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record) {

@@ -31,13 +31,33 @@ inline bool at_end_of_file(std::string_view bytes, std::size_t pos) {
     return pos >= bytes.size() || bytes[pos] == kEndOfFileByte;
 }
 
+// Bytes for a reading that has come to the last byte it holds.
+class MoreBytes {
+public:
+    // Makes `bytes` hold more bytes after the ones held; `first` is the
+    // position of bytes[0], counted from where the reading began, and
+    // the bytes before `keep_from` may be dropped. False when no more can
+    // come. Either way `bytes` and `first` then show the bytes held.
+    virtual bool more(std::string_view& bytes, std::size_t& first, std::size_t keep_from) = 0;
+
+protected:
+    ~MoreBytes() = default;
+};
+
 // Reads the record that begins at `pos` by the general field rules and moves
 // `pos` behind it. False when the record cannot be read; `pos` is then left alone.
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record);
 // The same, telling in `met_last_byte` whether the reading looked past the
-// last byte: only then could bytes after them read otherwise.
+// last byte: only then could bytes after them read otherwise. With `more`,
+// which must keep every byte, the reading asks it for the bytes after the
+// last one instead, so a record longer than the bytes held is read once;
+// the record's texts then point into the bytes it last gave.
 bool read_record_general(std::string_view bytes, std::size_t& pos, LearningRecord& record,
-                         bool& met_last_byte);
+                         bool& met_last_byte, MoreBytes* more = nullptr);
+// Reads the record that begins where the bytes from `more` begin, as
+// read_record_general does, holding no more bytes at once than a field
+// must read twice: whether it is whole, and in `end` where it ends. No texts.
+bool measure_record(MoreBytes& more, std::size_t& end, bool& met_last_byte);
 
 namespace detail {
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -12,9 +13,11 @@ namespace vortelan {
 
 // The records of a stretch of a learning file, read in pieces of a fixed size
 // through one buffer: the same records, by the same rules, as a reading of
-// the whole file at once. Only a record longer than a piece makes the buffer
-// grow, for as long as that record is read.
-class RecordStream {
+// the whole file at once. Only a record longer than the buffer makes it
+// grow, for as long as that record is read: such a record is first read
+// through a window of a piece that slides on, and one that cannot be read
+// is never held; one that can gets room for all of it at once.
+class RecordStream : private MoreBytes {
 public:
     static constexpr std::size_t kPiece = 64 * 1024;
 
@@ -46,17 +49,34 @@ public:
     std::uint64_t bytes_read() const { return bytes_read_; }
 
 private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+
     // Ends the reading; false.
     bool stop(End end, bool settled);
     // Makes room for the bytes after the record at `pos_` and reads them.
     void read_on();
     void fill();
+    // The record at `pos_` runs on past the bytes held.
+    bool more(std::string_view& bytes, std::size_t& first, std::size_t keep_from) override;
+    // Reads the record at `pos_`, which fills the buffer, through a sliding window.
+    void measure();
+
+    // What the reading through a window found of the record at `pos_`.
+    struct Measure {
+        bool done = false;
+        bool readable = false;  // every byte it needed could be read
+        bool whole = false;
+        bool met_last_byte = false;
+        std::uint64_t end = 0;  // in the file
+    };
 
     ReadableFile& file_;
     std::function<void()> before_moving_;
     std::uint64_t to_;
     std::size_t piece_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char, Free> buffer_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;  // bytes held
     std::size_t pos_ = 0;   // where the next record begins, in the buffer
@@ -66,6 +86,7 @@ private:
     std::uint64_t bytes_read_ = 0;
     bool settled_ = true;
     End end_ = End::None;
+    Measure measured_;
 };
 
 }  // namespace vortelan
