@@ -301,7 +301,10 @@ std::optional<std::string> bytes_before_end(ReadableFile& file, std::uint64_t fr
 // left alone while it keeps changing. False when the end was not mended.
 bool end_file_at_line_end(AppendableFile& file) {
     constexpr auto kSettling = std::chrono::milliseconds(30);
-    constexpr int kMostWaits = 33;  // about a second
+    // Under a second in all, less than another copy waits for the lock: a
+    // copy waiting here never makes another give the lock up and mend the
+    // same end at once.
+    constexpr int kMostWaits = 25;
     for (int waits = 0;; ++waits) {
         const FileStamp seen = file.stamp();
         std::optional<Repair> repair;
