@@ -6,8 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "support/temp_folder.hpp"
 #include "support/whole_second_folder.hpp"
@@ -128,6 +133,34 @@ TEST(DiskFolder, OpensRegularFilesForReadingInPieces) {
     std::filesystem::create_directory(temp.path() / "DIR.TXT");
     EXPECT_FALSE(folder.stamp("DIR.TXT").has_value());
     EXPECT_EQ(folder.open_for_reading("DIR.TXT"), nullptr);
+}
+
+// Another file put in place may get the old inode number back: where the
+// file system keeps birth times, every stamp of a file carries its own.
+TEST(DiskFolder, EveryStampOfAFileCarriesItsBirthTime) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    const std::filesystem::path path = temp.path() / "A.TXT";
+    ASSERT_TRUE(folder.append("A.TXT", "0123456789"));
+    const FileStamp stamp = *folder.stamp("A.TXT");
+    struct statx info {};
+    ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info), 0);
+    if ((info.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "the file system keeps no birth times";
+    EXPECT_EQ(stamp.born_ns, static_cast<std::int64_t>(info.stx_btime.tv_sec) * 1'000'000'000 + info.stx_btime.tv_nsec);
+    EXPECT_EQ(folder.open_for_reading("A.TXT")->stamp(), stamp);
+    const auto appendable = folder.open_for_appending("A.TXT");
+    EXPECT_EQ(appendable->stamp(), stamp);
+    ASSERT_TRUE(appendable->append("x"));
+    ASSERT_TRUE(appendable->refresh());
+    EXPECT_EQ(appendable->stamp().born_ns, stamp.born_ns);
+    EXPECT_TRUE(appendable->stamp().same_file(stamp));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the clock's tick
+    std::ofstream(temp.path() / "B.TXT", std::ios::binary) << "0123456789x";
+    std::filesystem::rename(temp.path() / "B.TXT", path);
+    const FileStamp put_in_place = *folder.stamp("A.TXT");
+    EXPECT_NE(put_in_place.born_ns, stamp.born_ns);
+    EXPECT_FALSE(put_in_place.same_file(stamp));
 }
 
 // The stand-in for a file system of whole seconds, which the benchmarks trust.

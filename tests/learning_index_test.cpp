@@ -10,9 +10,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <span>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@
 #include "support/memory_folder.hpp"
 #include "support/random_game.hpp"
 #include "support/temp_folder.hpp"
+#include "support/whole_second_folder.hpp"
 
 namespace vortelan {
 namespace {
@@ -351,26 +355,42 @@ TEST(RecordStream, LongRecordsReadAsInOnePiece) {
 
 // ---------------------------------------------------------------- the index against a fresh reading
 
+// The times of a folder in memory: a hash of the bytes, or a clock of ticks,
+// as of whole seconds, that the file system's own clock runs `ahead` of
+// (behind when negative), as a file server's may.
+struct FolderTimes {
+    bool clock = false;
+    std::int64_t ahead = 0;
+};
+
 // Random changes of X's file by the program itself and by anyone else; after
 // each one the index answers as a fresh reading of the whole file does. With
-// a clock of whole seconds, appends come within one tick, and only changes
-// of other kinds wait for the next.
-void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps, bool whole_seconds = false) {
+// a clock, appends and changes of the last bytes come within one tick, and
+// only changes of other kinds wait for the next. Changes within one tick of
+// a file server whose clock is behind are the program's own.
+void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps, FolderTimes times = {}) {
     Writer writer(seed);
     std::mt19937_64& random = writer.random();
     MemoryFolder folder;
-    if (whole_seconds) folder.clock = 0;
+    if (times.clock) folder.clock = 0;
+    folder.clock_ahead = times.ahead;
     LearningIndexes indexes(limits);
     std::uint64_t inode = 1;
+    std::int64_t born = 0;
     GameState game;
     for (int step = 0; step < steps; ++step) {
         folder.reads_fail_from.reset();
         const bool present = folder.exists(kXLearningFile);
         auto file = [&]() -> std::string& { return folder.files[kXLearningFile]; };
         std::string what;
-        const std::size_t kind = writer.pick(present ? 14 : 3);
-        const bool append_only = kind <= 5 || kind == 11 || kind == 13;
-        if (whole_seconds && (!append_only || writer.pick(4) == 0)) ++*folder.clock;
+        const std::size_t kind = writer.pick(present ? 17 : 3);
+        const bool append_only = kind <= 5 || kind == 11 || kind == 13 || kind == 15;
+        const bool within_tick = kind == 14 || kind == 15;
+        // Another writer's changes that keep the size, a mended end among them.
+        const bool hidden_when_behind = times.ahead < 0 && (kind == 2 || kind == 14);
+        if (times.clock && (hidden_when_behind || (!within_tick && (!append_only || writer.pick(4) == 0)))) {
+            ++*folder.clock;
+        }
         switch (kind) {
             case 0:
             case 1:
@@ -452,6 +472,34 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
                 what = "a stopper";
                 folder.append(kXLearningFile, writer.rare());
                 break;
+            case 14:
+                what = "bytes near the end changed in place";
+                if (!file().empty()) {
+                    const std::string other = writer.lines(2, 5);
+                    const std::size_t reach = std::min<std::size_t>(file().size(), writer.pick(2) == 0 ? 4096 : 40);
+                    const std::size_t at = file().size() - 1 - writer.pick(reach);
+                    const std::size_t n = std::min({other.size(), file().size() - at, 1 + writer.pick(80)});
+                    file().replace(at, n, other.substr(0, n));
+                }
+                break;
+            case 15: {
+                what = "an end that is mended at its size, read, then a won game";
+                const std::string line = writer.written();
+                folder.append(kXLearningFile, writer.pick(2) == 0 ? ",,,,\n" : line.substr(0, line.size() - 2) + ",\n");
+                indexed(folder, indexes, writer.keys()[0], {});
+                random_game_history(random, game);
+                learn_x_win_for_x(game, folder, &indexes);
+                break;
+            }
+            case 16:
+                what = "another file put in place under the old inode number, looking grown";
+                if (!file().empty()) {
+                    const std::size_t at = writer.pick(file().size());
+                    file()[at] = file()[at] == '1' ? '2' : '1';
+                }
+                file() += writer.lines(1 + writer.pick(5), 3);
+                folder.births[kXLearningFile] = ++born;
+                break;
             default: {
                 // What was read before stays read; the new bytes fail part way.
                 what = "a failing device";
@@ -462,8 +510,8 @@ void change_and_compare(std::uint64_t seed, const IndexLimits& limits, int steps
             }
         }
         // Edits of the bytes themselves take the time of the clock too.
-        if (whole_seconds && !append_only && folder.exists(kXLearningFile)) {
-            folder.changed_at[kXLearningFile] = *folder.clock;
+        if (times.clock && !append_only && folder.exists(kXLearningFile)) {
+            folder.changed_at[kXLearningFile] = *folder.clock + times.ahead;
         }
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
         const CellScores start = uneven_scores(random);
@@ -496,8 +544,12 @@ TEST(LearningIndex, AnswersAsAFreshReadingAfterEveryChange) {
 TEST(LearningIndex, AnswersAsAFreshReadingOnAFileSystemOfWholeSeconds) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         for (const IndexLimits& limits : {IndexLimits{61, 0xFFFF'FFFF, 40}, IndexLimits{}}) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(limits.piece));
-            change_and_compare(seed, limits, 120, true);
+            // The file server's clock as this one, two ticks ahead, one behind.
+            for (const std::int64_t ahead : {0, 2, -1}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", piece " + std::to_string(limits.piece) +
+                             ", ahead " + std::to_string(ahead));
+                change_and_compare(seed, limits, 120, {true, ahead});
+            }
         }
     }
 }
@@ -605,8 +657,9 @@ protected:
     LearningIndexes indexes{IndexLimits{4096}};
 };
 
-// The sample: the bytes before where the records read for good end, and the one there.
-constexpr std::uint64_t kSample = 4096 + 1;
+// The sample: the bytes before where the records read for good end, the one
+// there, and a pending last record after it, of one line here.
+constexpr std::uint64_t kSample = 4096 + 1 + 80;
 // Reading on from there: the sample is read to compare, then kept anew.
 constexpr std::uint64_t kMostForGrowth = 2 * kSample;
 
@@ -1009,6 +1062,124 @@ TEST_F(LearningIndexOnDisk, ARewriteWhoseTimeIsSetBackIsSeen) {
     check("rewritten in place, its time set back");
 }
 
+// ---------------------------------------------------------------- changes the stamp does not tell
+
+// X's file in memory, its times from a clock at 5 that the file system's
+// clock runs `ahead` of; or on disk with whole-second times `ahead` seconds
+// ahead of this machine's clock. Changes are made alike in both.
+class StampPlace {
+public:
+    StampPlace(bool on_disk, std::int64_t ahead) {
+        memory.clock = 5;
+        memory.clock_ahead = ahead;
+        if (!on_disk) return;
+        whole_ = std::make_unique<WholeSecondFolder>(disk_, ahead);
+        // All within one second, so that the times of whole seconds stay.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec) +
+                                    std::chrono::milliseconds(20));
+    }
+
+    Folder& folder() { return whole_ ? static_cast<Folder&>(*whole_) : memory; }
+    std::string bytes() const {
+        if (!whole_) return memory.files.at(kXLearningFile);
+        return *disk_.read_all(kXLearningFile);
+    }
+    // Writes the bytes at `at`, in place up to the end of the file.
+    void write(std::uint64_t at, std::string_view bytes) {
+        if (!whole_) {
+            std::string& file = memory.files[kXLearningFile];
+            file.resize(std::max<std::size_t>(file.size(), at + bytes.size()));
+            file.replace(at, bytes.size(), bytes);
+            memory.changed_at[kXLearningFile] = *memory.clock + memory.clock_ahead;
+            return;
+        }
+        const std::filesystem::path path = temp_.path() / kXLearningFile;
+        if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary).flush();
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    void write_end(std::size_t from_end, std::string_view bytes) { write(this->bytes().size() - from_end, bytes); }
+
+    MemoryFolder memory;
+    LearningIndexes indexes;
+
+private:
+    TempFolder temp_;
+    DiskFolder disk_{temp_.path()};
+    std::unique_ptr<WholeSecondFolder> whole_;
+};
+
+// A change after a first use that leaves the stamp of X's file as it was,
+// or makes another file look like it grown: the index answers as a fresh
+// reading after it.
+TEST(LearningIndex, AChangeTheStampDoesNotTellIsSeen) {
+    Writer writer(13);
+    const std::string& key = writer.keys()[0];
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += writer.written();
+    const std::string last = written_line(key, "D3", 5);  // 5,1 CR LF at its end
+    const auto won_game = [](StampPlace& place) {
+        GameState game;
+        std::mt19937_64 random(3);
+        random_game_history(random, game);
+        const std::size_t size = place.bytes().size();
+        learn_x_win_for_x(game, place.folder(), &place.indexes);
+        ASSERT_EQ(place.bytes().substr(size - 5, 5), ",,,\r\n") << "mended at the same size";
+    };
+    struct Case {
+        const char* what;
+        std::string end;  // of the file, after lines as the program writes them
+        bool on_disk;
+        std::int64_t ahead;
+        std::function<void(StampPlace&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the program's own repair keeps the size, the file server's clock behind", ",,,,\n", false, -1,
+         won_game},
+        {"a pending last record changed in place within one tick", last.substr(0, last.size() - 2), false, 0,
+         [](StampPlace& place) { place.write_end(1, "7"); }},
+        {"a pending last record that ends in LF alone, changed in place within one tick",
+         last.substr(0, last.size() - 2) + "\n", false, 0, [](StampPlace& place) { place.write_end(2, "7"); }},
+        {"a record that cannot be read, and one after it, changed in place within one tick",
+         "k,c,1e999,1\r\n" + last, false, 0, [&](StampPlace& place) { place.write_end(last.size() + 7, "0"); }},
+        {"a long record that cannot be read, changed in place within one tick",
+         "\"" + std::string(6000, '~') + "\",\"D1\",1e999,1\r\n", false, 0,
+         [](StampPlace& place) { place.write_end(7, "0"); }},
+        {"a change within one second, the file server's clock ahead", last, true, 2,
+         [](StampPlace& place) { place.write_end(5, "7"); }},
+        {"another file put in place under the old inode number", last, false, 0,
+         [&](StampPlace& place) {
+             ++*place.memory.clock;
+             std::string& bytes = place.memory.files[kXLearningFile];
+             bytes[bytes.find('\n') - 3] = '7';  // the first record's count
+             bytes += writer.lines(3, 0);
+             place.memory.changed_at[kXLearningFile] = *place.memory.clock;
+             place.memory.births[kXLearningFile] = 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StampPlace place(c.on_disk, c.ahead);
+        place.memory.births[kXLearningFile] = 1;
+        place.write(0, lines + c.end);
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            MemoryFolder copy;
+            copy.files[kXLearningFile] = place.bytes();
+            const CellScores start = uneven_scores(writer.random());
+            for (const std::string& board_key : writer.keys()) {
+                EXPECT_EQ(indexed(place.folder(), place.indexes, board_key, start), fresh(copy, board_key, start));
+            }
+        };
+        check("first use");
+        c.change(place);
+        check("changed");
+    }
+}
+
 TEST(DiskFolderTimes, TheGrainIsTheLargestPowerOfTenOfBothTimes) {
     constexpr std::int64_t kSecond = 1'000'000'000;
     struct Case {
@@ -1044,9 +1215,12 @@ TEST(DiskFolderTimes, AChangeShowsOnceTheClockIsPastTheGrain) {
     stamp.modified_ns -= 10'000'000'000;
     stamp.changed_ns = stamp.modified_ns;
     EXPECT_TRUE(folder.changes_show(stamp));
-    // Times ahead of the clock: a change now gets other ones.
+    // Times ahead of the clock: a change now may get them again, on a file
+    // system whose clock runs ahead, or late in a tick stamped with the next.
     stamp.changed_ns = stamp.modified_ns = (static_cast<std::int64_t>(now.tv_sec) + 60) * 1'000'000'000;
-    EXPECT_TRUE(folder.changes_show(stamp));
+    EXPECT_FALSE(folder.changes_show(stamp));
+    stamp.changed_ns = stamp.modified_ns = static_cast<std::int64_t>(now.tv_sec + 1) * 1'000'000'000 + 1;
+    EXPECT_FALSE(folder.changes_show(stamp));
 }
 
 }  // namespace

@@ -298,8 +298,9 @@ std::optional<std::string> bytes_before_end(ReadableFile& file, std::uint64_t fr
 // of step or out of reach. The file is cut just after its last whole record,
 // which gets its line end. The end may also be another writer's record still
 // landing: it is mended only once it has stayed the same for a moment, and
-// left alone while it keeps changing. False when the end was not mended.
-bool end_file_at_line_end(AppendableFile& file) {
+// left alone while it keeps changing. False when the end was not mended;
+// `changed` once bytes may have changed.
+bool end_file_at_line_end(AppendableFile& file, bool& changed) {
     constexpr auto kSettling = std::chrono::milliseconds(30);
     // Under a second in all, less than another copy waits for the lock: a
     // copy waiting here never makes another give the lock up and mend the
@@ -319,6 +320,7 @@ bool end_file_at_line_end(AppendableFile& file) {
         file.pause(kSettling);
         if (!file.refresh()) return false;
         if (file.stamp() != seen || bytes_before_end(file, repair->keep, seen.size) != tail) continue;
+        changed = true;
         if (repair->keep < seen.size && !file.truncate(repair->keep)) return false;
         if (repair->line_end.empty() || file.append(repair->line_end)) return file.refresh();
         return false;
@@ -371,13 +373,20 @@ void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Side 
                       append_record_line(lines, key, cell, state.learn_out_weight, state.learn_out_count);
                   });
     if (lines.empty()) return;
-    if (!end_file_at_line_end(*learning_file)) return;
     LearningFileIndex* index = indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
+    // A mended end may keep the file's size and times: the index is told.
+    const auto mend_end = [&] {
+        bool changed = false;
+        const bool whole = end_file_at_line_end(*learning_file, changed);
+        if (changed && index != nullptr) index->note_own_repair();
+        return whole;
+    };
+    if (!mend_end()) return;
     if (index != nullptr) index->catch_up(folder, *learning_file);
     const std::uint64_t at = learning_file->stamp().size;
     if (!learning_file->append(lines)) {
         // Undone unless another writer appended meanwhile: then what is left is mended.
-        if (learning_file->refresh()) end_file_at_line_end(*learning_file);
+        if (learning_file->refresh()) mend_end();
         return;
     }
     if (index != nullptr && learning_file->refresh()) index->note_own_append(folder, *learning_file, at, lines);

@@ -14,7 +14,7 @@ namespace vortelan {
 namespace {
 
 constexpr std::size_t kEntryBytes = 18;
-// The bytes kept before where the settled records end.
+// The bytes kept before where the settled records end, and after it at most.
 constexpr std::uint64_t kSampleReach = 4096;
 // A record that can match a key takes at least 70 bytes: a key of 64, a cell
 // of 2, and four separators.
@@ -269,8 +269,7 @@ LearningFileIndex::Availability LearningFileIndex::bring_up_to_date(Folder& fold
     }
     if (streaming_) {
         // Only a smaller file, or another one, is worth another try.
-        if (now->device == streaming_stamp_.device && now->inode == streaming_stamp_.inode &&
-            now->size >= streaming_stamp_.size) {
+        if (now->same_file(streaming_stamp_) && now->size >= streaming_stamp_.size) {
             return Availability::Streaming;
         }
         streaming_ = false;
@@ -294,8 +293,7 @@ LearningFileIndex::Availability LearningFileIndex::update_from(const Folder& fol
     const bool sure = folder.changes_show(stamp);
     try {
         if (current_with(stamp)) {
-            // The same stamp may yet hide a change: the end of the file tells.
-            if (!sample_unchanged(file)) read_anew(file, stamp);
+            check_end(file, stamp);
         } else if (!read_on(file, stamp)) {
             read_anew(file, stamp);
         }
@@ -362,8 +360,8 @@ private:
 void LearningFileIndex::note_own_append(const Folder& folder, ReadableFile& file, std::uint64_t at,
                                         std::string_view bytes) {
     const FileStamp stamp = file.stamp();
-    if (streaming_ || !known_ || recheck_ || retry_ || stamp.device != stamp_.device ||
-        stamp.inode != stamp_.inode || stamp_.size != at || stamp.size != at + bytes.size()) {
+    if (streaming_ || !known_ || recheck_ || retry_ || !stamp.same_file(stamp_) || stamp_.size != at ||
+        stamp.size != at + bytes.size()) {
         return;  // the next use finds out what changed
     }
     const std::string sample = sample_;  // kept anew by the reading
@@ -380,11 +378,17 @@ void LearningFileIndex::note_own_append(const Folder& folder, ReadableFile& file
 }
 
 bool LearningFileIndex::read_on(ReadableFile& file, const FileStamp& stamp) {
-    if (!known_ || recheck_ || stamp.device != stamp_.device || stamp.inode != stamp_.inode ||
-        stamp.size < stamp_.size || (stamp.size == stamp_.size && stamp != stamp_)) {
+    if (!known_ || recheck_ || !stamp.same_file(stamp_) || stamp.size < stamp_.size ||
+        (stamp.size == stamp_.size && stamp != stamp_)) {
         return false;
     }
-    if (!sample_unchanged(file)) return false;
+    // What follows the settled records is read again in any case.
+    if (!sample_unchanged(file, settled_sample_end())) return false;
+    read_after_settled(file, stamp);
+    return true;
+}
+
+void LearningFileIndex::read_after_settled(ReadableFile& file, const FileStamp& stamp) {
     stamp_ = stamp;
     retry_ = false;
     if (!closed_) {
@@ -393,7 +397,20 @@ bool LearningFileIndex::read_on(ReadableFile& file, const FileStamp& stamp) {
         sort_new_entries();
     }
     keep_sample(file);
-    return true;
+}
+
+// The same stamp may yet hide a change at the end of the file: the kept
+// bytes tell, and what follows the settled records, when it was too long to
+// keep, is read again.
+void LearningFileIndex::check_end(ReadableFile& file, const FileStamp& stamp) {
+    std::string now(sample_.size(), '\0');
+    bytes_read_ += now.size();
+    const auto settled = static_cast<std::size_t>(settled_sample_end() - sample_from_);
+    if (!read_exactly(file, sample_from_, now) || now.compare(0, settled, sample_, 0, settled) != 0) {
+        read_anew(file, stamp);
+    } else if (now != sample_ || (!closed_ && sample_from_ + sample_.size() < stamp_.size)) {
+        read_after_settled(file, stamp);
+    }
 }
 
 void LearningFileIndex::read_anew(ReadableFile& file, const FileStamp& stamp) {
@@ -849,19 +866,22 @@ std::size_t LearningFileIndex::longest_tail() const { return std::max(limits_.sh
 void LearningFileIndex::keep_sample(ReadableFile& file) {
     // Growth is read on from `safe_`, but the last record before it may have
     // looked at the byte there (a line end after LF, say); a stop for good is
-    // a byte 26 there.
+    // a byte 26 there. What follows, a pending record or the bytes after one
+    // that cannot be read, is kept too when it is short: a change of it
+    // within one step of the file's times leaves the stamp as it was.
     const std::uint64_t from = safe_ > kSampleReach ? safe_ - kSampleReach : 0;
-    const std::uint64_t to = std::min(stamp_.size, safe_ + 1);
+    std::uint64_t to = settled_sample_end();
+    if (!closed_ && stamp_.size - to <= kSampleReach) to = stamp_.size;
     sample_from_ = from;
     sample_.assign(static_cast<std::size_t>(to - from), '\0');
     bytes_read_ += sample_.size();
     if (!read_exactly(file, from, sample_)) recheck_ = true;
 }
 
-bool LearningFileIndex::sample_unchanged(ReadableFile& file) {
-    std::string now(sample_.size(), '\0');
+bool LearningFileIndex::sample_unchanged(ReadableFile& file, std::uint64_t to) {
+    std::string now(static_cast<std::size_t>(to - sample_from_), '\0');
     bytes_read_ += now.size();
-    return read_exactly(file, sample_from_, now) && now == sample_;
+    return read_exactly(file, sample_from_, now) && std::string_view(sample_).starts_with(now);
 }
 
 // ---------------------------------------------------------------- streaming

@@ -61,9 +61,10 @@ struct IndexLimits {
 // grown with the bytes before it as they were, only the new bytes are read;
 // anything else, the whole file is read again. While the file system's times
 // cannot yet tell a new change from the last one, the kept bytes around the
-// end of the read records are checked instead. What the program appends
-// itself under the file's lock is taken from its own bytes. Every answer is
-// the one a reading of the whole file gives: per key, the records in file order.
+// end of the settled records, and what follows them, are checked instead.
+// What the program appends itself under the file's lock is taken from its
+// own bytes. Every answer is the one a reading of the whole file gives: per
+// key, the records in file order.
 class LearningFileIndex {
 public:
     explicit LearningFileIndex(const IndexLimits& limits = {}) : limits_(limits) {
@@ -88,6 +89,9 @@ public:
     // Brings the index up to date with `file`, held open under its lock
     // before the program appends to it.
     void catch_up(const Folder& folder, ReadableFile& file);
+    // The program changed the file's end in place, which the file's times
+    // need not show: the next look at the file checks its bytes.
+    void note_own_repair() { unsure_ = true; }
     // Takes `bytes`, which the program appended at `at` under the file's
     // lock, without reading them back, when the index stood for the file up
     // to `at` and `file`, looked at again, ends just after them.
@@ -133,6 +137,8 @@ private:
     Availability update_from(const Folder& folder, ReadableFile& file);
     bool current_with(const FileStamp& stamp) const;
     bool read_on(ReadableFile& file, const FileStamp& stamp);
+    void read_after_settled(ReadableFile& file, const FileStamp& stamp);
+    void check_end(ReadableFile& file, const FileStamp& stamp);
     void read_anew(ReadableFile& file, const FileStamp& stamp);
     void read_records(ReadableFile& file, std::uint64_t to);
     // What the end of a reading to the end of the file leaves for the next one.
@@ -148,7 +154,8 @@ private:
     void merge_tail();
     std::size_t longest_tail() const;
     void keep_sample(ReadableFile& file);
-    bool sample_unchanged(ReadableFile& file);
+    std::uint64_t settled_sample_end() const { return std::min(stamp_.size, safe_ + 1); }
+    bool sample_unchanged(ReadableFile& file, std::uint64_t to);
 
     Entry entry_at(std::size_t i) const;
     void put_entry(std::size_t i, const Entry& entry);
@@ -179,7 +186,8 @@ private:
     // A last record that ends where the file ends: more bytes may change it.
     bool has_pending_ = false;
     KeptRecord pending_;
-    // The bytes around `safe_`, to tell growth from a rewrite.
+    // The bytes around `safe_`, to tell growth from a rewrite, and the rest
+    // of the file when it is short.
     std::uint64_t sample_from_ = 0;
     std::string sample_;
 

@@ -47,12 +47,11 @@ bool Folder::changes_show(const FileStamp&) const { return true; }
 bool DiskFolder::changes_show(const FileStamp& stamp) const {
     const std::int64_t latest = std::max(stamp.modified_ns, stamp.changed_ns);
     const std::int64_t now = clock_now(kFileClock);
-    // A time ahead of the clock is either finer than its ticks, which a
-    // file system gives once a time was looked at, and a later change then
-    // gets a later one; or set ahead by hand, and a change now gets an
-    // earlier one.
-    if (latest > now) return true;
-    return now >= latest + time_grain(stamp);
+    // A time ahead of the clock proves nothing: a change late in a tick may
+    // be stamped with the next one, another machine's file system keeps its
+    // own clock, and the next change may get the same time again.
+    if (latest > now) return false;
+    return now - latest >= time_grain(stamp);
 }
 
 }  // namespace vortelan

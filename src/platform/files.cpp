@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -46,12 +47,29 @@ std::int64_t nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-FileStamp stamp_of(const struct stat& info) {
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+std::int64_t nanoseconds(const struct statx_timestamp& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// The stamp of the regular file `path` names, or of the descriptor `at`
+// itself when the path is empty; nothing when it is no regular file or
+// cannot be looked at.
+std::optional<FileStamp> regular_stamp(int at, const char* path) {
+    const int flags = *path == '\0' ? AT_EMPTY_PATH : 0;
+    struct statx info {};
+    if (::statx(at, path, flags, STATX_BASIC_STATS | STATX_BTIME, &info) == 0) {
+        if (!S_ISREG(info.stx_mode)) return std::nullopt;
+        return FileStamp{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, info.stx_size,
+                         nanoseconds(info.stx_mtime), nanoseconds(info.stx_ctime),
+                         (info.stx_mask & STATX_BTIME) != 0 ? nanoseconds(info.stx_btime) : 0};
+    }
+    if (errno != ENOSYS && errno != EPERM) return std::nullopt;
+    // A kernel or a sandbox without statx: no birth time.
+    struct stat old {};
+    if (::fstatat(at, path, &old, flags) != 0 || !S_ISREG(old.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino),
+                     static_cast<std::uint64_t>(old.st_size), nanoseconds(old.st_mtim), nanoseconds(old.st_ctim)};
+}
 
 std::optional<std::size_t> read_at_offset(int fd, std::uint64_t offset, std::span<char> into) {
     for (;;) {
@@ -90,8 +108,8 @@ private:
 // The lock goes with the descriptor: closing it, or the end of the process, lets it go.
 class DiskAppendableFile final : public AppendableFile {
 public:
-    DiskAppendableFile(Descriptor fd, const struct stat& info, bool locked, std::mutex& write_guard)
-        : fd_(std::move(fd)), stamp_(stamp_of(info)), locked_(locked), write_guard_(write_guard) {}
+    DiskAppendableFile(Descriptor fd, const FileStamp& stamp, bool locked, std::mutex& write_guard)
+        : fd_(std::move(fd)), stamp_(stamp), locked_(locked), write_guard_(write_guard) {}
 
     FileStamp stamp() const override { return stamp_; }
     std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
@@ -99,10 +117,9 @@ public:
     }
     bool locked() const override { return locked_; }
     bool refresh() override {
-        struct stat info {};
-        if (::fstat(fd_.get(), &info) != 0) return false;
-        stamp_ = stamp_of(info);
-        return true;
+        const auto now = regular_stamp(fd_.get(), "");
+        if (now) stamp_ = *now;
+        return now.has_value();
     }
     bool truncate(std::uint64_t size) override {
         std::lock_guard lock(write_guard_);
@@ -150,9 +167,22 @@ bool is_regular(const std::filesystem::path& p) {
 // Opens without blocking, so a FIFO or a device under the name cannot hold
 // the game, and keeps the descriptor only for a regular file: nothing else
 // is read, written or emptied.
+Descriptor open_without_blocking(const std::filesystem::path& p, int flags) {
+    return Descriptor(::open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+}
+
 Descriptor open_regular(const std::filesystem::path& p, int flags, struct stat& info) {
-    Descriptor fd(::open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    Descriptor fd = open_without_blocking(p, flags);
     if (fd.valid() && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) return Descriptor(-1);
+    return fd;
+}
+
+// The same, with the file's stamp.
+Descriptor open_regular(const std::filesystem::path& p, int flags, FileStamp& stamp) {
+    Descriptor fd = open_without_blocking(p, flags);
+    const auto taken = fd.valid() ? regular_stamp(fd.get(), "") : std::nullopt;
+    if (!taken) return Descriptor(-1);
+    stamp = *taken;
     return fd;
 }
 
@@ -258,16 +288,14 @@ std::optional<std::uint64_t> DiskFolder::size(std::string_view name) const {
 }
 
 std::optional<FileStamp> DiskFolder::stamp(std::string_view name) const {
-    struct stat info {};
-    if (::stat(file(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return stamp_of(info);
+    return regular_stamp(AT_FDCWD, file(name).c_str());
 }
 
 std::unique_ptr<ReadableFile> DiskFolder::open_for_reading(std::string_view name) const {
-    struct stat info {};
-    Descriptor fd = open_regular(file(name), O_RDONLY, info);
+    FileStamp stamp{};
+    Descriptor fd = open_regular(file(name), O_RDONLY, stamp);
     if (!fd.valid()) return nullptr;
-    return std::make_unique<DiskReadableFile>(fd.release(), stamp_of(info));
+    return std::make_unique<DiskReadableFile>(fd.release(), stamp);
 }
 
 std::unique_ptr<AppendableFile> DiskFolder::open_for_appending(std::string_view name) {
@@ -275,19 +303,18 @@ std::unique_ptr<AppendableFile> DiskFolder::open_for_appending(std::string_view 
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     constexpr int kMostReplacements = 20;
     for (int tries = 0;; ++tries) {
-        struct stat info {};
-        Descriptor fd = open_regular(path, O_RDWR | O_CREAT | O_APPEND, info);
+        FileStamp opened{};
+        Descriptor fd = open_regular(path, O_RDWR | O_CREAT | O_APPEND, opened);
         if (!fd.valid()) return nullptr;
         const bool locked = lock_until(fd.get(), give_up);
         // Another writer may have put a new file in place, or removed this
         // one, while the lock was awaited: the lock must be on what the name
         // leads to.
-        struct stat now {};
-        if (locked && (::stat(path.c_str(), &now) != 0 || !same_file(now, info)) && tries < kMostReplacements) {
-            continue;
-        }
-        if (::fstat(fd.get(), &info) != 0) return nullptr;
-        return std::make_unique<DiskAppendableFile>(std::move(fd), info, locked, write_guard_);
+        const auto now = regular_stamp(AT_FDCWD, path.c_str());
+        if (locked && (!now || !now->same_file(opened)) && tries < kMostReplacements) continue;
+        const auto stamp = regular_stamp(fd.get(), "");
+        if (!stamp) return nullptr;
+        return std::make_unique<DiskAppendableFile>(std::move(fd), *stamp, locked, write_guard_);
     }
 }
 

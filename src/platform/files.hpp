@@ -12,15 +12,21 @@
 
 namespace vortelan {
 
-// What tells one state of a file from another: the file itself (device and
-// inode), its size, when it was last written and when its status last
-// changed (which a time set back by hand does not undo).
+// What tells one state of a file from another: the file itself (device,
+// inode and, where the file system keeps one, birth time, as a file put in
+// place later may get the inode number back), its size, when it was last
+// written and when its status last changed (which a time set back by hand
+// does not undo).
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modified_ns = 0;  // nanoseconds since the epoch
     std::int64_t changed_ns = 0;
+    std::int64_t born_ns = 0;  // 0 where the file system keeps none
+    bool same_file(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && born_ns == other.born_ns;
+    }
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 

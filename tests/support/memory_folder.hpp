@@ -30,6 +30,9 @@ public:
     // at the folder's last append, creation or cut of it (0 before), and a
     // change made at the same time as an earlier one does not show.
     std::optional<std::int64_t> clock;
+    // As on a file server whose clock is set otherwise: changes take the
+    // time of a clock so many ticks ahead of `clock` (behind when negative).
+    std::int64_t clock_ahead = 0;
     std::map<std::string, std::int64_t, std::less<>> changed_at;
 
     bool exists(std::string_view name) const override { return files.find(name) != files.end(); }
@@ -79,20 +82,27 @@ public:
     }
 
     // The inode is the name's own until a test sets another (a file put in
-    // its place); without a clock the time of the last write is a hash of
-    // the content, so any change of the bytes shows.
+    // its place), and the birth time is 0, as where none is kept; without a
+    // clock the time of the last write is a hash of the content, so any
+    // change of the bytes shows.
     std::map<std::string, std::uint64_t, std::less<>> inodes;
+    std::map<std::string, std::int64_t, std::less<>> births;
 
     std::optional<FileStamp> stamp(std::string_view name) const override {
         const auto found = files.find(name);
         if (found == files.end()) return std::nullopt;
         const auto inode = inodes.find(name);
+        const auto born = births.find(name);
         const auto changed = changed_at.find(name);
         const std::int64_t modified =
             !clock ? static_cast<std::int64_t>(std::hash<std::string>{}(found->second) >> 1)
                    : changed == changed_at.end() ? 0 : changed->second;
-        return FileStamp{0, inode == inodes.end() ? std::hash<std::string_view>{}(name) : inode->second,
-                         found->second.size(), modified};
+        return FileStamp{0,
+                         inode == inodes.end() ? std::hash<std::string_view>{}(name) : inode->second,
+                         found->second.size(),
+                         modified,
+                         0,
+                         born == births.end() ? 0 : born->second};
     }
 
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
@@ -108,7 +118,7 @@ public:
 
 private:
     void note_change(std::string_view name) {
-        if (clock) changed_at[std::string(name)] = *clock;
+        if (clock) changed_at[std::string(name)] = *clock + clock_ahead;
     }
 
     // Writes what fits on the disk; how many bytes that was.
