@@ -73,7 +73,11 @@ public:
         const sigset_t set = ending_signals();
         signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
         stop_ = ::eventfd(0, EFD_CLOEXEC);
-        if (signals_ < 0 || stop_ < 0) return;  // the signals then stay pending, as blocked
+        if (signals_ < 0 || stop_ < 0) {
+            // Ended by the signals as before, rather than not at all.
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            return;
+        }
         thread_ = std::thread([this, &console] {
             pollfd waits[2] = {{signals_, POLLIN, 0}, {stop_, POLLIN, 0}};
             while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
