@@ -3,9 +3,14 @@
 # program given, one after the other, and prints games a second for each.
 #   window_series.sh <games> <vortelan> [<vortelan> ...]
 # LEARN_DIR=folder starts each run with the learning files of that folder;
-# PERF_OUT=prefix records a perf profile of each run.
+# PERF_OUT=prefix records a perf profile of each run; FROZEN_CLOCK=1 stops the
+# wall clock (frozen_clock.c), so every build plays the same games, and prints
+# a checksum of each file the series left; HOLD_LOCKS=1 has another process
+# hold the locks of both learning files through the series, and prints the
+# checksums too.
 set -euo pipefail
 games=$1; shift
+HOLD_LOCKS=${HOLD_LOCKS:-}
 work=$(mktemp -d)
 xvfb_pid=""; game_pid=""
 cleanup() {
@@ -14,6 +19,11 @@ cleanup() {
   wait 2>/dev/null || true; rm -rf "$work"
 }
 trap cleanup EXIT
+preload=""
+if [ -n "${FROZEN_CLOCK:-}" ]; then
+  gcc -O2 -shared -fPIC -o "$work/frozen_clock.so" "$(dirname "$0")/frozen_clock.c" -ldl
+  preload="$work/frozen_clock.so"
+fi
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -22,7 +32,14 @@ separators() { local n; n=$(grep -c -- "-----" "$1/LASTGAMESSAVED.TXT" 2>/dev/nu
 for game in "$@"; do
   folder="$work/run$RANDOM"; mkdir "$folder"; cp "$game" "$folder/vortelan"
   if [ -n "${LEARN_DIR:-}" ]; then cp "$LEARN_DIR"/*.TXT "$folder/"; fi
-  "$folder/vortelan" >/dev/null 2>&1 &
+  lock_pids=()
+  if [ -n "${HOLD_LOCKS:-}" ]; then
+    for f in VRTLNB8X8DATA1.TXT VRTLNB8X8DATA2.TXT; do
+      (flock -x 9 && exec sleep 100000) 9>>"$folder/$f" &
+      lock_pids+=($!)
+    done
+  fi
+  LD_PRELOAD="$preload" "$folder/vortelan" >/dev/null 2>&1 &
   game_pid=$!
   window=""
   for _ in $(seq 200); do window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1 || true); [ -n "$window" ] && break; sleep 0.1; done
@@ -39,6 +56,12 @@ for game in "$@"; do
   end=$EPOCHREALTIME
   if [ -n "$perf_pid" ]; then kill -INT "$perf_pid"; wait "$perf_pid" 2>/dev/null || true; fi
   rss=$(awk '/VmHWM/ {print $2}' /proc/$game_pid/status)
+  if [ -n "$preload$HOLD_LOCKS" ]; then sleep 3; (cd "$folder" && sha256sum ./*.TXT | sed "s|^|$game: |")
+    for f in "$folder"/VRTLNB8X8DATA?.TXT; do
+      echo "$game: $(basename "$f"): $(wc -l <"$f") lines, $(LC_ALL=C grep -cvE '^"[#XO]{64}","[A-H][1-8]",-?[0-9]+,1'$'\r''$' "$f" || true) not a whole record"
+    done
+  fi
+  for p in "${lock_pids[@]}"; do kill "$p"; done
   kill -9 "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true; game_pid=""
   records=$(wc -l < "$folder/VRTLNB8X8DATA1.TXT" 2>/dev/null || echo 0)
   awk -v n="$games" -v a="$start" -v b="$end" -v g="$game" -v r="$rss" -v rec="$records" \

@@ -33,4 +33,6 @@ target_link_libraries(vortelan_font PUBLIC vortelan_core)
 
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS src/platform/sdl_*.cpp)
 add_executable(vortelan src/main.cpp ${SDL_SOURCES})
-target_link_libraries(vortelan PRIVATE vortelan_core vortelan_font SDL2::SDL2)
+# Xlib comes with SDL2's own X11 driver; the window sets its error handlers.
+find_package(X11 REQUIRED)
+target_link_libraries(vortelan PRIVATE vortelan_core vortelan_font SDL2::SDL2 X11::X11)

@@ -45,4 +45,13 @@ if(TARGET vortelan)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/play_in_xvfb.sh
                    $<TARGET_FILE:vortelan> $<TARGET_FILE:close_window> ${CMAKE_CURRENT_BINARY_DIR}/e2e)
   set_tests_properties(EndToEnd.PlayInAVirtualXServer PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+
+  # The window's ways of ending, each during a slow write.
+  file(GLOB SDL_SOURCES CONFIGURE_DEPENDS src/platform/sdl_*.cpp)
+  add_executable(ending_probe tests/e2e/ending_probe.cpp ${SDL_SOURCES})
+  target_link_libraries(ending_probe PRIVATE vortelan_core vortelan_font SDL2::SDL2 X11::X11)
+  add_test(NAME EndToEnd.EveryEndingFinishesTheWrite
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/end_in_xvfb.sh
+                   $<TARGET_FILE:ending_probe> $<TARGET_FILE:close_window>)
+  set_tests_properties(EndToEnd.EveryEndingFinishesTheWrite PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()

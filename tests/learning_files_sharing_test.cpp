@@ -94,6 +94,36 @@ TEST_F(TailOfAnotherWriter, ALockHeldForeverOnlyDelaysTheAppend) {
     EXPECT_EQ(learn(), kOld + kOurs);
 }
 
+// Without the lock the end may be a holder's write still landing, or one the
+// holder has mended and appended after since: nothing is cut or undone.
+TEST_F(TailOfAnotherWriter, WithoutTheLockOnlyAWholeEndIsAppendedTo) {
+    const struct {
+        const char* name;
+        std::string end;
+        bool appended;
+    } cases[] = {
+        {"clean", kOld, true},
+        {"empty", "", true},
+        {"a record that took a LF", kOld + kTheirs.substr(0, kTheirs.size() - 2) + "\n", true},
+        {"torn", kOld + kTheirs.substr(0, 30), false},
+        {"a record without its line end", kOld + kTheirs.substr(0, kTheirs.size() - 2), false},
+        {"a blank line", kOld + "\r\n", false},
+    };
+    folder.held_elsewhere.insert(kXLearningFile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.files[kXLearningFile] = c.end;
+        EXPECT_EQ(learn(), c.appended ? c.end + kOurs : c.end);
+        EXPECT_EQ(folder.pauses, 0);
+    }
+}
+
+TEST_F(TailOfAnotherWriter, WithoutTheLockAFailedAppendIsNotUndone) {
+    folder.held_elsewhere.insert(kXLearningFile);
+    folder.free_bytes = 100;
+    EXPECT_EQ(learn(), kOld + kOurs.substr(0, 100));
+}
+
 // ---------------------------------------------------------------- on disk
 
 TEST(LearningFileLock, AFilePutInPlaceWhileTheLockIsAwaitedIsLockedAnew) {
@@ -134,6 +164,20 @@ TEST(LearningFileLock, ALockHeldTooLongIsGivenUp) {
     learn_x_win_for_x(game, folder);
     ::close(holder);
     EXPECT_EQ(folder.read_all(kXLearningFile), other_record(1) + records_of(game_of(3)));
+}
+
+TEST(LearningFileLock, ATornEndIsLeftAsItIsByACopyWithoutTheLock) {
+    TempFolder temp;
+    DiskFolder folder(temp.path());
+    const std::filesystem::path path = temp.path() / kXLearningFile;
+    const std::string torn = other_record(1) + other_record(2).substr(0, 40);
+    ASSERT_TRUE(folder.append(kXLearningFile, torn));
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    GameState game = game_of(3);
+    learn_x_win_for_x(game, folder);
+    ::close(holder);
+    EXPECT_EQ(folder.read_all(kXLearningFile), torn);
 }
 
 // Two copies of the program append games to one file while another program

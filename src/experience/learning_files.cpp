@@ -293,14 +293,17 @@ std::optional<std::string> bytes_before_end(ReadableFile& file, std::uint64_t fr
     return bytes;
 }
 
+enum class EndMending { whole, mended, left };
+
 // A crash, a full disk or another program can leave the file ending in part
 // of a line, or in bytes that would put every record appended after them out
 // of step or out of reach. The file is cut just after its last whole record,
 // which gets its line end. The end may also be another writer's record still
 // landing: it is mended only once it has stayed the same for a moment, and
-// left alone while it keeps changing. False when the end was not mended;
-// `changed` once bytes may have changed.
-bool end_file_at_line_end(AppendableFile& file, bool& changed) {
+// left alone while it keeps changing. Only the lock's holder mends: without
+// the lock the end may be a holder's write still landing, or a holder may
+// have mended it and appended since the last look.
+EndMending end_file_at_line_end(AppendableFile& file) {
     constexpr auto kSettling = std::chrono::milliseconds(30);
     // Under a second in all, less than another copy waits for the lock: a
     // copy waiting here never makes another give the lock up and mend the
@@ -313,17 +316,16 @@ bool end_file_at_line_end(AppendableFile& file, bool& changed) {
             FileEnd end(file);
             repair = plan_repair(end);
         }
-        if (!repair) return false;
-        if (repair->keep >= seen.size && repair->line_end.empty()) return true;
+        if (!repair) return EndMending::left;
+        if (repair->keep >= seen.size && repair->line_end.empty()) return EndMending::whole;
+        if (!file.locked()) return EndMending::left;
         const auto tail = bytes_before_end(file, repair->keep, seen.size);
-        if (!tail || waits == kMostWaits) return false;
+        if (!tail || waits == kMostWaits) return EndMending::left;
         file.pause(kSettling);
-        if (!file.refresh()) return false;
+        if (!file.refresh()) return EndMending::left;
         if (file.stamp() != seen || bytes_before_end(file, repair->keep, seen.size) != tail) continue;
-        changed = true;
-        if (repair->keep < seen.size && !file.truncate(repair->keep)) return false;
-        if (repair->line_end.empty() || file.append(repair->line_end)) return file.refresh();
-        return false;
+        const bool mended = file.cut_and_end_line(repair->keep, repair->line_end);
+        return mended && file.refresh() ? EndMending::mended : EndMending::left;
     }
 }
 
@@ -374,14 +376,14 @@ void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Side 
                   });
     if (lines.empty()) return;
     LearningFileIndex* index = indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
-    // A mended end may keep the file's size and times: the index is told.
+    // A mended end may keep the file's size and times, and a mending left
+    // off may have cut it already: the index is told.
     const auto mend_end = [&] {
-        bool changed = false;
-        const bool whole = end_file_at_line_end(*learning_file, changed);
-        if (changed && index != nullptr) index->note_own_repair();
-        return whole;
+        const EndMending end = end_file_at_line_end(*learning_file);
+        if (end != EndMending::whole && index != nullptr) index->note_own_repair();
+        return end;
     };
-    if (!mend_end()) return;
+    if (mend_end() == EndMending::left) return;
     if (index != nullptr) index->catch_up(folder, *learning_file);
     const std::uint64_t at = learning_file->stamp().size;
     if (!learning_file->append(lines)) {

@@ -123,26 +123,39 @@ public:
     }
     bool truncate(std::uint64_t size) override {
         std::lock_guard lock(write_guard_);
-        return ::ftruncate(fd_.get(), static_cast<off_t>(size)) == 0;
+        return cut(size);
     }
     bool append(std::string_view bytes) override {
         // Under the guard, so that the process is never ended between a
         // failed write and its undoing.
         std::lock_guard lock(write_guard_);
+        return append_guarded(bytes);
+    }
+    bool cut_and_end_line(std::uint64_t keep, std::string_view line_end) override {
+        std::lock_guard lock(write_guard_);
+        struct stat info {};
+        if (::fstat(fd_.get(), &info) != 0) return false;
+        if (keep < static_cast<std::uint64_t>(info.st_size) && !cut(keep)) return false;
+        return line_end.empty() || append_guarded(line_end);
+    }
+    void pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
+
+private:
+    bool cut(std::uint64_t size) { return ::ftruncate(fd_.get(), static_cast<off_t>(size)) == 0; }
+
+    bool append_guarded(std::string_view bytes) {
         struct stat before {};
         const bool sized = ::fstat(fd_.get(), &before) == 0;
         const std::size_t done = write_all(fd_.get(), bytes);
         if (done == bytes.size()) return true;
         struct stat after {};
-        if (done > 0 && sized && ::fstat(fd_.get(), &after) == 0 &&
+        if (locked_ && done > 0 && sized && ::fstat(fd_.get(), &after) == 0 &&
             after.st_size == before.st_size + static_cast<off_t>(done)) {
-            ::ftruncate(fd_.get(), before.st_size);
+            cut(static_cast<std::uint64_t>(before.st_size));
         }
         return false;
     }
-    void pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
 
-private:
     Descriptor fd_;
     FileStamp stamp_;
     bool locked_;
@@ -192,6 +205,11 @@ Descriptor open_regular(const std::filesystem::path& p, int flags) {
 }
 
 }  // namespace
+
+bool AppendableFile::cut_and_end_line(std::uint64_t keep, std::string_view line_end) {
+    if (keep < stamp().size && !truncate(keep)) return false;
+    return line_end.empty() || append(line_end);
+}
 
 bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into) {
     std::size_t done = 0;

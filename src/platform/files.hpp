@@ -54,19 +54,25 @@ bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into
 // A file held open for appending, under an exclusive advisory lock that
 // every copy of the program takes from the mending of the file's end through
 // its append, so none mends an end that another is still writing. Readers
-// take no lock. stamp() is the file as of opening or the last refresh().
+// take no lock, and only the lock's holder ever cuts the file. stamp() is
+// the file as of opening or the last refresh().
 class AppendableFile : public ReadableFile {
 public:
-    // False when another holder kept the lock too long: the writing goes on without it.
+    // False when another holder kept the lock too long: the writing goes on
+    // without it, and without cutting anything.
     virtual bool locked() const = 0;
     // Looks at the file again; false when that fails.
     virtual bool refresh() = 0;
     // Cuts the file to `size`; more bytes are left alone.
     virtual bool truncate(std::uint64_t size) = 0;
-    // Writes the bytes at the end with one write. When that fails part way
-    // and the size shows nothing else was appended since, the file is cut
-    // back to its size before, so the bytes land whole or not at all.
+    // Writes the bytes at the end with one write. When that fails part way,
+    // the lock is held and the size shows nothing else was appended since,
+    // the file is cut back to its size before, so the bytes land whole or
+    // not at all.
     virtual bool append(std::string_view bytes) = 0;
+    // Cuts the file to `keep` bytes, then appends `line_end`, as one step
+    // that no ending of the process splits.
+    virtual bool cut_and_end_line(std::uint64_t keep, std::string_view line_end);
     // A short wait, for a write of another process that may still be landing.
     virtual void pause(std::chrono::milliseconds time) = 0;
 };

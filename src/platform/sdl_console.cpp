@@ -1,9 +1,16 @@
 #include "platform/sdl_console.hpp"
 
 #include <SDL.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +20,7 @@
 #include <thread>
 
 #include "platform/font.hpp"
+#include "platform/sdl_x11.hpp"
 
 namespace vortelan {
 
@@ -42,9 +50,68 @@ bool comes_as_text(const SDL_Keysym& key) {
     return printable && !command;
 }
 
+// The signals that ask the program to end: a closed terminal, Ctrl+C and a
+// plain kill. They are taken by a thread of the window's, never by a handler,
+// so each ends the game as the close button does. One that the program was
+// started to ignore (nohup, a background job) stays ignored.
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, signal);
+    }
+    return set;
+}
+
 }  // namespace
 
+// Waits for an ending signal and closes the console; stops with the window.
+class SdlConsole::SignalWatch {
+public:
+    explicit SignalWatch(SdlConsole& console) {
+        const sigset_t set = ending_signals();
+        signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        if (signals_ < 0 || stop_ < 0) {
+            // Ended by the signals as before, rather than not at all.
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            return;
+        }
+        thread_ = std::thread([this, &console] {
+            pollfd waits[2] = {{signals_, POLLIN, 0}, {stop_, POLLIN, 0}};
+            while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+            }
+            if (waits[1].revents != 0 || waits[0].revents == 0) return;
+            console.close();
+            console.wake_window();
+        });
+    }
+    ~SignalWatch() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t told = ::write(stop_, &one, sizeof one);
+            thread_.join();
+        }
+        if (signals_ >= 0) ::close(signals_);
+        if (stop_ >= 0) ::close(stop_);
+    }
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+private:
+    int signals_ = -1;
+    int stop_ = -1;
+    std::thread thread_;
+};
+
 SdlConsole::SdlConsole() {
+    // Blocked before SDL starts threads of its own, so that every thread
+    // inherits the mask and only the watch takes these signals.
+    const sigset_t set = ending_signals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    take_over_x11_endings();
     // Only drivers that show a window; Wayland is not even probed where it
     // cannot run, since its probe prints a complaint of its own.
     const bool wayland_possible = std::getenv("XDG_RUNTIME_DIR") || std::getenv("WAYLAND_DISPLAY");
@@ -64,7 +131,10 @@ SdlConsole::SdlConsole() {
     // X11 gives the window a surface of its own; SDL's default texture
     // framebuffer would load an OpenGL renderer (in software without a GPU)
     // for a 640 x 480 picture of text. Wayland has only the latter.
-    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (driver == "x11") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        watch_x11_events();
+    }
     window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                                SDL_WINDOW_HIDDEN);
     canvas_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -99,6 +169,8 @@ void SdlConsole::screen_changed() {
 }
 
 int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& write_guard) {
+    finish_writes_before_x11_exit(write_guard);
+    const SignalWatch signals(*this);
     std::atomic<bool> ended = false;
     std::string failure;
     std::thread worker([&] {
@@ -169,6 +241,7 @@ int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& wr
 }
 
 void SdlConsole::handle(const SDL_Event& event) {
+    if (x11_window_destroyed(event, window_)) close();
     switch (event.type) {
         case SDL_QUIT:
             close();

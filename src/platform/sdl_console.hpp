@@ -29,10 +29,12 @@ public:
     SdlConsole& operator=(const SdlConsole&) = delete;
 
     // Runs `program` on the program thread until it returns or the window is
-    // closed; the result is the process's exit status. A program thread that
-    // does not stop soon after the close (a long busy pause makes no console
-    // call) is not waited for: the process ends as soon as `write_guard` is
-    // free, so no file write is cut off.
+    // closed; the result is the process's exit status. A window destroyed by
+    // another client, SIGHUP, SIGINT and SIGTERM close it too. A program
+    // thread that does not stop soon after the close (a long busy pause
+    // makes no console call) is not waited for: the process ends as soon as
+    // `write_guard` is free, so no file write is cut off. So does a lost
+    // display, at once, with status 1.
     int run(const std::function<void(Console&)>& program, std::mutex& write_guard);
 
 protected:
@@ -40,6 +42,8 @@ protected:
     void screen_changed() override;
 
 private:
+    class SignalWatch;
+
     void handle(const SDL_Event& event);
     void serve_request();
     void draw(bool cursor_shown);

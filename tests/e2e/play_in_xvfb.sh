@@ -14,47 +14,8 @@ game=$1
 closer=$2
 keep=$3
 
-for tool in Xvfb xdotool import convert xwininfo; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (./test.sh installs it)"; exit 77; }
-done
-
-work=$(mktemp -d)
-mkdir -p "$keep"
-rm -f "$keep"/*.png
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  if [ -n "$game_pid" ]; then kill -9 "$game_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -s "$work/game.err" ]; then echo "--- the game's stderr:" >&2; cat "$work/game.err" >&2; fi
-  exit 1
-}
-
-# Runs a test again and again until it holds or the seconds are up.
-wait_until() {
-  local limit=$1
-  shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
-
-# --- The X server: -displayfd picks a free display and says which when ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+source "$(dirname "$0")/xvfb.sh" import convert xwininfo
+start_xvfb
 
 # --- The program in a folder of its own, started from another folder: its files must land beside it.
 folder="$work/game"
@@ -65,26 +26,24 @@ printf '"%s","D1",5,1\r\n' "$hashes" >"$folder/VRTLNB8X8DATA1.TXT"
 printf '"%s","E1",4,1\r\n' "$hashes" >"$folder/VRTLNB8X8DATA2.TXT"
 printf 'from an earlier run\r\n' | tee "$folder/LASTGAMESSAVED.TXT" >"$folder/LASTBOARDSSAVED.TXT"
 
-export ASAN_OPTIONS=detect_leaks=0  # the X and D-Bus libraries keep memory until exit
-
 window=""
 start_game() {
-  env -C / "$folder/vortelan" >"$work/game.out" 2>"$work/game.err" &
-  game_pid=$!
+  env -C / "$folder/vortelan" >"$work/game.out" 2>"$program_err" &
+  program_pid=$!
   window=""
   wait_until 60 find_window || fail "the game window did not appear"
 }
 find_window() {
-  window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1 || true)
   [ -n "$window" ]
 }
-game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+game_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 # Fails unless the game ends within the seconds given with status 0.
 expect_clean_exit() {
   local limit=$1 status=0 start=$EPOCHREALTIME
   wait_until "$limit" game_ended || fail "the game did not end within $limit s after $2"
-  wait "$game_pid" || status=$?
-  game_pid=""
+  wait "$program_pid" || status=$?
+  program_pid=""
   [ "$status" -eq 0 ] || fail "the game ended with status $status after $2"
   echo "the game ended $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s after $2"
 }
@@ -353,7 +312,7 @@ press Return
 expect_screen press_any_key "$work/text"
 press space
 expect_clean_exit 10 "the final key"
-[ ! -s "$work/game.err" ] || fail "the game wrote to stderr"
+[ ! -s "$program_err" ] || fail "the game wrote to stderr"
 
 # --- The files of run 1, byte for byte where the game fixes every byte: the record
 # files hold the second series, the learning files both.

@@ -161,7 +161,7 @@ private:
             const std::size_t before = folder_.files[name_].size();
             const std::size_t done = folder_.write_at_end(name_, bytes);
             if (done == bytes.size()) return true;
-            if (done > 0) folder_.files[name_].resize(before);
+            if (done > 0 && locked()) folder_.files[name_].resize(before);
             return false;
         }
         void pause(std::chrono::milliseconds) override {
