@@ -15,6 +15,8 @@ closer=$2
 keep=$3
 
 source "$(dirname "$0")/xvfb.sh" import convert xwininfo
+mkdir -p "$keep"
+rm -f "$keep"/*.png
 start_xvfb
 
 # --- The program in a folder of its own, started from another folder: its files must land beside it.
