@@ -10,25 +10,10 @@ set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: $0 <vortelan> ..." >&2; exit 2; }
 runs=${RUNS:-4}
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-xvfb_pid=""; game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true; rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../tests/e2e/xvfb.sh"
 gcc -O2 -shared -fPIC -o "$work/slow_writes.so" "$here/slow_writes.c" -ldl
 g++ -O2 -o "$work/close_window" "$here/../tests/e2e/close_window.cpp" -lX11
 
-start_xvfb() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n 1 "$work/display")"
-}
-stop_xvfb() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""; }
 # Every line a whole record.
 torn() {
   local f
@@ -41,7 +26,7 @@ torn() {
 }
 
 for game in "$@"; do
-  for way in ${WAYS:-close destroy kill-client lose-display hup int term}; do
+  for way in ${WAYS:-$all_endings}; do
     statuses=""; times=""; torn_runs=0
     for ((run = 1; run <= runs; run++)); do
       start_xvfb
@@ -49,9 +34,8 @@ for game in "$@"; do
       rm -f "$work/mark"
       SLOW_WRITES_MARK="$work/mark" LD_PRELOAD="$work/slow_writes.so" \
         env --default-signal=HUP,INT,TERM "$folder/vortelan" >/dev/null 2>"$work/err" &
-      game_pid=$!
-      window=""
-      for _ in $(seq 200); do window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1 || true); [ -n "$window" ] && break; sleep 0.1; done
+      program_pid=$!
+      wait_until 20 find_window || fail "$game: no window"
       k() { xdotool mousemove 512 384 windowfocus "$window"; xdotool "$@"; }
       sleep 1; k key Return; sleep 0.5
       k type -- "1000"; k key Return; sleep 0.3
@@ -65,20 +49,12 @@ for game in "$@"; do
       until [ -e "$work/mark" ] || ((SECONDS > limit)); do sleep 0.005; done
       if [ ! -e "$work/mark" ]; then
         echo "$game $way: no append within 30 s, run skipped" >&2
-        kill -9 "$game_pid"; wait "$game_pid" 2>/dev/null || true; game_pid=""; stop_xvfb; continue
+        kill -9 "$program_pid"; wait "$program_pid" 2>/dev/null || true; program_pid=""; stop_xvfb; continue
       fi
       start=$EPOCHREALTIME
-      case $way in
-        close) "$work/close_window" "$window" ;;
-        destroy) xdotool windowclose "$window" ;;
-        kill-client) xdotool windowkill "$window" ;;
-        lose-display) stop_xvfb ;;
-        hup) kill -HUP "$game_pid" ;;
-        int) kill -INT "$game_pid" ;;
-        term) kill -TERM "$game_pid" ;;
-      esac
-      status=0; wait "$game_pid" || status=$?
-      end=$EPOCHREALTIME; game_pid=""
+      end_program "$way" "$work/close_window"
+      status=0; wait "$program_pid" || status=$?
+      end=$EPOCHREALTIME; program_pid=""
       statuses+="$status "
       times+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') "
       if torn "$folder"; then torn_runs=$((torn_runs + 1)); fi

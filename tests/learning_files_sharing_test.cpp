@@ -176,6 +176,12 @@ TEST(LearningFileLock, ATornEndIsLeftAsItIsByACopyWithoutTheLock) {
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     GameState game = game_of(3);
     learn_x_win_for_x(game, folder);
+    // Nor does the file itself cut for a copy that has not the lock.
+    const auto file = folder.open_for_appending(kXLearningFile);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->locked());
+    EXPECT_FALSE(file->truncate(0));
+    EXPECT_FALSE(file->cut_and_end_line(other_record(1).size(), ""));
     ::close(holder);
     EXPECT_EQ(folder.read_all(kXLearningFile), torn);
 }

@@ -123,7 +123,7 @@ public:
     }
     bool truncate(std::uint64_t size) override {
         std::lock_guard lock(write_guard_);
-        return cut(size);
+        return locked_ && cut(size);
     }
     bool append(std::string_view bytes) override {
         // Under the guard, so that the process is never ended between a
@@ -134,7 +134,7 @@ public:
     bool cut_and_end_line(std::uint64_t keep, std::string_view line_end) override {
         std::lock_guard lock(write_guard_);
         struct stat info {};
-        if (::fstat(fd_.get(), &info) != 0) return false;
+        if (!locked_ || ::fstat(fd_.get(), &info) != 0) return false;
         if (keep < static_cast<std::uint64_t>(info.st_size) && !cut(keep)) return false;
         return line_end.empty() || append_guarded(line_end);
     }
@@ -207,7 +207,7 @@ Descriptor open_regular(const std::filesystem::path& p, int flags) {
 }  // namespace
 
 bool AppendableFile::cut_and_end_line(std::uint64_t keep, std::string_view line_end) {
-    if (keep < stamp().size && !truncate(keep)) return false;
+    if (!locked() || (keep < stamp().size && !truncate(keep))) return false;
     return line_end.empty() || append(line_end);
 }
 
@@ -328,8 +328,10 @@ std::unique_ptr<AppendableFile> DiskFolder::open_for_appending(std::string_view 
         // Another writer may have put a new file in place, or removed this
         // one, while the lock was awaited: the lock must be on what the name
         // leads to.
-        const auto now = regular_stamp(AT_FDCWD, path.c_str());
-        if (locked && (!now || !now->same_file(opened)) && tries < kMostReplacements) continue;
+        if (locked && tries < kMostReplacements) {
+            const auto now = regular_stamp(AT_FDCWD, path.c_str());
+            if (!now || !now->same_file(opened)) continue;
+        }
         const auto stamp = regular_stamp(fd.get(), "");
         if (!stamp) return nullptr;
         return std::make_unique<DiskAppendableFile>(std::move(fd), *stamp, locked, write_guard_);

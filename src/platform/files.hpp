@@ -63,7 +63,7 @@ public:
     virtual bool locked() const = 0;
     // Looks at the file again; false when that fails.
     virtual bool refresh() = 0;
-    // Cuts the file to `size`; more bytes are left alone.
+    // Cuts the file to `size`; more bytes are left alone. False without the lock.
     virtual bool truncate(std::uint64_t size) = 0;
     // Writes the bytes at the end with one write. When that fails part way,
     // the lock is held and the size shows nothing else was appended since,
@@ -71,7 +71,7 @@ public:
     // not at all.
     virtual bool append(std::string_view bytes) = 0;
     // Cuts the file to `keep` bytes, then appends `line_end`, as one step
-    // that no ending of the process splits.
+    // that no ending of the process splits. False without the lock.
     virtual bool cut_and_end_line(std::uint64_t keep, std::string_view line_end);
     // A short wait, for a write of another process that may still be landing.
     virtual void pause(std::chrono::milliseconds time) = 0;

@@ -12,13 +12,7 @@ closer=$2
 
 source "$(dirname "$0")/xvfb.sh"
 
-window=""
-find_window() {
-  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ]
-}
 writing() { grep -q writing "$work/probe.out" 2>/dev/null; }
-probe_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 
 # The blocks of the probe, 1 to n, as it writes them.
 blocks() {
@@ -38,16 +32,8 @@ end_during_write() {
   wait_until 60 find_window || fail "$way: the probe's window did not appear"
   wait_until 60 writing || fail "$way: the probe did not write"
   local start=$EPOCHREALTIME
-  case $way in
-    close) "$closer" "$window" ;;
-    destroy) xdotool windowclose "$window" ;;
-    kill-client) xdotool windowkill "$window" ;;
-    lose-display) stop_xvfb ;;
-    hup) kill -HUP "$program_pid" ;;
-    int) kill -INT "$program_pid" ;;
-    term) kill -TERM "$program_pid" ;;
-  esac
-  wait_until 10 probe_ended || fail "$way: the probe did not end within 10 s"
+  end_program "$way" "$closer"
+  wait_until 10 program_ended || fail "$way: the probe did not end within 10 s"
   wait "$program_pid" || status=$?
   program_pid=""
   local took
@@ -66,7 +52,7 @@ end_during_write() {
   stop_xvfb
 }
 
-for way in close destroy kill-client lose-display hup int term; do
+for way in $all_endings; do
   end_during_write "$way"
 done
 
@@ -78,9 +64,9 @@ program_pid=$!
 wait_until 60 find_window || fail "nohup: the probe's window did not appear"
 kill -HUP "$program_pid"
 sleep 0.5
-probe_ended && fail "nohup: SIGHUP ended the probe"
+program_ended && fail "nohup: SIGHUP ended the probe"
 "$closer" "$window"
-wait_until 10 probe_ended || fail "nohup: the probe did not end after the close"
+wait_until 10 program_ended || fail "nohup: the probe did not end after the close"
 echo "nohup: SIGHUP left alone"
 stop_xvfb
 echo PASS

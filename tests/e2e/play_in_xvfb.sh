@@ -28,22 +28,16 @@ printf '"%s","D1",5,1\r\n' "$hashes" >"$folder/VRTLNB8X8DATA1.TXT"
 printf '"%s","E1",4,1\r\n' "$hashes" >"$folder/VRTLNB8X8DATA2.TXT"
 printf 'from an earlier run\r\n' | tee "$folder/LASTGAMESSAVED.TXT" >"$folder/LASTBOARDSSAVED.TXT"
 
-window=""
 start_game() {
   env -C / "$folder/vortelan" >"$work/game.out" 2>"$program_err" &
   program_pid=$!
   window=""
   wait_until 60 find_window || fail "the game window did not appear"
 }
-find_window() {
-  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ]
-}
-game_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 # Fails unless the game ends within the seconds given with status 0.
 expect_clean_exit() {
   local limit=$1 status=0 start=$EPOCHREALTIME
-  wait_until "$limit" game_ended || fail "the game did not end within $limit s after $2"
+  wait_until "$limit" program_ended || fail "the game did not end within $limit s after $2"
   wait "$program_pid" || status=$?
   program_pid=""
   [ "$status" -eq 0 ] || fail "the game ended with status $status after $2"

@@ -51,4 +51,28 @@ stop_xvfb() {
   xvfb_pid=""
 }
 
+# The visible window of the program under test, once there is one.
+window=""
+find_window() {
+  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ]
+}
+program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+# Every way the window can end while the program runs, for end_program.
+all_endings="close destroy kill-client lose-display hup int term"
+# Ends the program in the way named, as the user, another client or the
+# system would; `close` sends the close button's message through $2.
+end_program() {
+  case $1 in
+    close) "$2" "$window" ;;
+    destroy) xdotool windowclose "$window" ;;
+    kill-client) xdotool windowkill "$window" ;;
+    lose-display) stop_xvfb ;;
+    hup) kill -HUP "$program_pid" ;;
+    int) kill -INT "$program_pid" ;;
+    term) kill -TERM "$program_pid" ;;
+  esac
+}
+
 export ASAN_OPTIONS=detect_leaks=0  # the X and D-Bus libraries keep memory until exit

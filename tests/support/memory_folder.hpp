@@ -156,7 +156,7 @@ private:
             if (now) stamp_ = *now;
             return now.has_value();
         }
-        bool truncate(std::uint64_t size) override { return folder_.truncate(name_, size); }
+        bool truncate(std::uint64_t size) override { return locked() && folder_.truncate(name_, size); }
         bool append(std::string_view bytes) override {
             const std::size_t before = folder_.files[name_].size();
             const std::size_t done = folder_.write_at_end(name_, bytes);
