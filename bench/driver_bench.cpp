@@ -167,7 +167,8 @@ LayerTimes replay(const std::vector<PlayedGame>& games, const std::array<std::st
     console.set_clock(43210.5);
     RandomGenerator random;
     LearningIndexes learning_indexes;
-    DriverContext context{state, console, folder, experience, random, learning_indexes};
+    LearningBacklog backlog;
+    DriverContext context{state, console, folder, experience, random, learning_indexes, backlog};
     for (std::size_t g = 0; g < games.size(); ++g) {
         reset_game(state);
         set_up_empty_board(state);
@@ -247,8 +248,9 @@ void BM_Series(benchmark::State& bench) {
         console.set_clock(43210.5);
         script_series(console);
         bench.ResumeTiming();
+        LearningBacklog backlog;
         const auto start = Clock::now();
-        main_program(console, folder, experience);
+        main_program(console, folder, experience, backlog);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         bench.PauseTiming();
         games = read_games(folder);
@@ -288,7 +290,8 @@ void BM_ExactBarFalls(benchmark::State& bench) {
     GameState state;
     RandomGenerator random;
     LearningIndexes learning_indexes;
-    DriverContext context{state, console, folder, experience, random, learning_indexes};
+    LearningBacklog backlog;
+    DriverContext context{state, console, folder, experience, random, learning_indexes, backlog};
     reset_game(state);
     set_up_empty_board(state);
     state.board_cell[static_cast<std::size_t>(*cell_from_name("D1"))] = "X";
@@ -354,8 +357,9 @@ void BM_LearnedSeries(benchmark::State& bench) {
         console.set_clock(43210.5);
         script_series(console, kSeriesGames);
         bench.ResumeTiming();
+        LearningBacklog backlog;
         const auto start = Clock::now();
-        main_program(console, folder, experience);
+        main_program(console, folder, experience, backlog);
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     bench.counters["ms_per_game"] =
@@ -393,8 +397,9 @@ std::optional<double> timed_series(Folder& folder, const std::array<std::string,
     ScriptedConsole console;
     console.set_clock(43210.5);
     script_series(console, games);
+    LearningBacklog backlog;
     const auto start = Clock::now();
-    main_program(console, folder, experience);
+    main_program(console, folder, experience, backlog);
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "driver/main_program.hpp"
+#include "experience/learning_files.hpp"
 #include "platform/files.hpp"
 #include "platform/sdl_console.hpp"
 
@@ -20,9 +22,16 @@ int main() {
         return 1;
     }
     DiskFolder folder(program.parent_path());
+    LearningBacklog backlog;
+    const ProcessEnding ending{folder.write_guard(), [&folder, &backlog] {
+                                   std::string report;
+                                   const bool landed = land_kept_blocks(backlog, folder, report);
+                                   if (!report.empty()) std::fprintf(stderr, "vortelan: %s\n", report.c_str());
+                                   return landed;
+                               }};
     try {
         SdlConsole console;
-        return console.run([&folder](Console& c) { main_program(c, folder); }, folder.write_guard());
+        return console.run([&](Console& c) { main_program(c, folder, backlog); }, ending);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "vortelan: %s\n", failure.what());
         return 1;

@@ -29,7 +29,7 @@ TEST_F(ProgramFlow, QOrLowerQEndsTheProgramAfterAKey) {
         play_one_human_game(console);
         console.answer(quit);
         console.type("z");
-        main_program(console, folder_, *experience_);
+        main_program(console, folder_, *experience_, backlog_);
         EXPECT_EQ(console.keys_left(), 0U);
         EXPECT_EQ(console.window_log(), kWindowSetUp);
         ASSERT_EQ(console.input_screens().back().kind, "key");
@@ -53,7 +53,7 @@ TEST_F(ProgramFlow, AnyOtherQuitAnswerRestartsWithEverythingCleared) {
             c.type("k");
             return true;
         });
-        main_program(console, folder_, *experience_);
+        main_program(console, folder_, *experience_, backlog_);
 
         std::vector<std::string> expected_log = kWindowSetUp;
         expected_log.push_back("restart_reset");

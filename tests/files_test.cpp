@@ -148,7 +148,7 @@ TEST(DiskFolder, EveryStampOfAFileCarriesItsBirthTime) {
     if ((info.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "the file system keeps no birth times";
     EXPECT_EQ(stamp.born_ns, static_cast<std::int64_t>(info.stx_btime.tv_sec) * 1'000'000'000 + info.stx_btime.tv_nsec);
     EXPECT_EQ(folder.open_for_reading("A.TXT")->stamp(), stamp);
-    const auto appendable = folder.open_for_appending("A.TXT");
+    const auto appendable = folder.open_for_appending("A.TXT", kLockWait);
     EXPECT_EQ(appendable->stamp(), stamp);
     ASSERT_TRUE(appendable->append("x"));
     ASSERT_TRUE(appendable->refresh());
@@ -176,7 +176,7 @@ TEST(WholeSecondFolder, StampsKeepWholeSecondsAndAFreshChangeMayNotShow) {
     EXPECT_EQ(folder.open_for_reading("A.TXT")->stamp(), stamp);
     EXPECT_EQ(folder.read_view("A.TXT"), "0123456789");
     EXPECT_FALSE(folder.changes_show(stamp));
-    EXPECT_EQ(folder.open_for_appending("A.TXT")->stamp(), stamp);
+    EXPECT_EQ(folder.open_for_appending("A.TXT", kLockWait)->stamp(), stamp);
 }
 
 }  // namespace

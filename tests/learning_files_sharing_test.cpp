@@ -2,12 +2,19 @@
 // the same folder, and other programs appending, tearing or holding locks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <string>
@@ -38,6 +45,20 @@ GameState game_of(std::uint64_t seed) {
 
 std::string other_record(int n) {
     return "\"" + std::string(64, '#') + "\",\"A1\"," + std::to_string(n) + ",1\r\n";
+}
+
+// Makes every flock of this process fail with ENOLCK, as on a file system
+// without locks.
+bool refuse_flock() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // ---------------------------------------------------------------- a tail still landing
@@ -89,39 +110,126 @@ TEST_F(TailOfAnotherWriter, ATailThatKeepsGrowingIsLeftAloneAndNothingIsAppended
     EXPECT_EQ(after, kOld + "\"" + std::string(10 + static_cast<std::size_t>(folder.pauses), '#'));
 }
 
-TEST_F(TailOfAnotherWriter, ALockHeldForeverOnlyDelaysTheAppend) {
-    folder.held_elsewhere.insert(kXLearningFile);
-    EXPECT_EQ(learn(), kOld + kOurs);
-}
+// ---------------------------------------------------------------- another holder of the lock
 
-// Without the lock the end may be a holder's write still landing, or one the
-// holder has mended and appended after since: nothing is cut or undone.
-TEST_F(TailOfAnotherWriter, WithoutTheLockOnlyAWholeEndIsAppendedTo) {
+// A holder may still undo a failed append of its own, or mend the end: a copy
+// without the lock writes nothing and keeps its block for later.
+class AnotherHolder : public TailOfAnotherWriter {
+protected:
+    void learn_game(std::uint64_t seed) {
+        GameState state = game_of(seed);
+        learn_x_win_for_x(state, folder, &indexes, &backlog);
+    }
+    std::int64_t counted() {
+        GameState state;
+        count_learned_records_x(state, folder, indexes);
+        return state.learned_total;
+    }
+
+    LearningIndexes indexes;
+    LearningBacklog backlog;
+};
+
+TEST_F(AnotherHolder, NothingIsWrittenWhileItHoldsTheLockAndEveryKeptBlockLandsInOrder) {
     const struct {
-        const char* name;
         std::string end;
-        bool appended;
+        std::string mended;
     } cases[] = {
-        {"clean", kOld, true},
-        {"empty", "", true},
-        {"a record that took a LF", kOld + kTheirs.substr(0, kTheirs.size() - 2) + "\n", true},
-        {"torn", kOld + kTheirs.substr(0, 30), false},
-        {"a record without its line end", kOld + kTheirs.substr(0, kTheirs.size() - 2), false},
-        {"a blank line", kOld + "\r\n", false},
+        {kOld, kOld},
+        {"", ""},
+        {kOld + kTheirs.substr(0, 30), kOld},
+        {kOld + kTheirs.substr(0, kTheirs.size() - 2), kOld + kTheirs},
+        {kOld + "\r\n", kOld},
     };
-    folder.held_elsewhere.insert(kXLearningFile);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        folder.files[kXLearningFile] = c.end;
-        EXPECT_EQ(learn(), c.appended ? c.end + kOurs : c.end);
+    const std::string games = records_of(game_of(1)) + records_of(game_of(2)) + records_of(game_of(3));
+    for (const auto& [end, mended] : cases) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        folder = MemoryFolder{};
+        backlog.kept(Side::X) = {};
+        folder.files[kXLearningFile] = end;
+        const std::int64_t before = counted();
+        folder.held_elsewhere.insert(kXLearningFile);
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) learn_game(seed);
+        EXPECT_EQ(folder.files[kXLearningFile], end);
         EXPECT_EQ(folder.pauses, 0);
+        EXPECT_EQ(counted(), before) << "a kept block counts once it has landed";
+        EXPECT_EQ(backlog.kept(Side::X).bytes, games);
+
+        folder.held_elsewhere.clear();
+        learn_game(4);
+        const std::string& file = folder.files[kXLearningFile];
+        EXPECT_EQ(file, mended + games + records_of(game_of(4)));
+        EXPECT_EQ(backlog.kept(Side::X).records, 0);
+        EXPECT_EQ(counted(), static_cast<std::int64_t>(read_records(file, ReadPath::GeneralOnly, [](auto&) {}).records));
     }
 }
 
-TEST_F(TailOfAnotherWriter, WithoutTheLockAFailedAppendIsNotUndone) {
+TEST_F(AnotherHolder, ItsStalledUndoOfAFailedAppendLosesNobodysBlock) {
+    // The holder's append fell short just after a line end; it has yet to cut it back.
+    const std::string theirs = records_of(game_of(9));
+    const std::size_t short_at = theirs.find('\n', theirs.size() / 2) + 1;
+    folder.files[kXLearningFile] = kOld + theirs.substr(0, short_at);
     folder.held_elsewhere.insert(kXLearningFile);
+    learn_game(1);
+    EXPECT_EQ(folder.files[kXLearningFile], kOld + theirs.substr(0, short_at));
+    // Its undo, then its lock let go.
+    folder.files[kXLearningFile] = kOld;
+    folder.held_elsewhere.clear();
+    learn_game(2);
+    EXPECT_EQ(folder.files[kXLearningFile], kOld + records_of(game_of(1)) + records_of(game_of(2)));
+}
+
+TEST_F(AnotherHolder, WithoutABacklogTheBlockIsLeftOut) {
+    folder.held_elsewhere.insert(kXLearningFile);
+    EXPECT_EQ(learn(), kOld);
+}
+
+TEST_F(AnotherHolder, AFailedAppendGivesTheKeptBlocksUpWithTheGamesOwn) {
+    folder.held_elsewhere.insert(kXLearningFile);
+    learn_game(1);
+    folder.held_elsewhere.clear();
     folder.free_bytes = 100;
-    EXPECT_EQ(learn(), kOld + kOurs.substr(0, 100));
+    learn_game(2);
+    EXPECT_EQ(folder.files[kXLearningFile], kOld);
+    EXPECT_EQ(backlog.kept(Side::X).records, 0);
+    folder.free_bytes.reset();
+    learn_game(3);
+    EXPECT_EQ(folder.files[kXLearningFile], kOld + records_of(game_of(3)));
+}
+
+TEST_F(AnotherHolder, AtTheEndKeptBlocksLandOrAreReported) {
+    folder.files[kOLearningFile] = kOld;
+    folder.held_elsewhere = {kXLearningFile, kOLearningFile};
+    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+        GameState state = game_of(seed);
+        learn_x_win_for_x(state, folder, &indexes, &backlog);
+        learn_x_win_for_o(state, folder, &indexes, &backlog);
+    }
+    const std::int64_t x_records = backlog.kept(Side::X).records;
+    const std::int64_t o_records = backlog.kept(Side::O).records;
+    ASSERT_GT(x_records, 0);
+    // The O file's holder lets go before the end; the X file's never does.
+    folder.held_elsewhere = {kXLearningFile};
+    std::string report;
+    EXPECT_FALSE(land_kept_blocks(backlog, folder, report));
+    EXPECT_EQ(report, std::to_string(x_records) + " learned records could not be written to " + kXLearningFile);
+    EXPECT_EQ(folder.files[kXLearningFile], kOld);
+    EXPECT_EQ(read_records(folder.files[kOLearningFile], ReadPath::GeneralOnly, [](auto&) {}).records,
+              2 + static_cast<std::uint64_t>(o_records));
+    // Told once; the ending stays a failure.
+    report.clear();
+    EXPECT_FALSE(land_kept_blocks(backlog, folder, report));
+    EXPECT_EQ(report, "");
+
+    LearningBacklog both;
+    both.kept(Side::X) = {"x", 3};
+    both.kept(Side::O) = {"o", 4};
+    folder.held_elsewhere = {kXLearningFile, kOLearningFile};
+    EXPECT_FALSE(land_kept_blocks(both, folder, report));
+    EXPECT_EQ(report, std::string("3 learned records could not be written to ") + kXLearningFile + ", 4 to " +
+                          kOLearningFile);
+    LearningBacklog none;
+    EXPECT_TRUE(land_kept_blocks(none, folder, report));
 }
 
 // ---------------------------------------------------------------- on disk
@@ -140,7 +248,7 @@ TEST(LearningFileLock, AFilePutInPlaceWhileTheLockIsAwaitedIsLockedAnew) {
         std::filesystem::rename(temp.path() / "NEW.TXT", path);
         ::close(holder);
     });
-    const auto file = folder.open_for_appending(kXLearningFile);
+    const auto file = folder.open_for_appending(kXLearningFile, kLockWait);
     other_writer.join();
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->locked());
@@ -153,16 +261,57 @@ TEST(LearningFileLock, AFilePutInPlaceWhileTheLockIsAwaitedIsLockedAnew) {
     ::close(another);
 }
 
-TEST(LearningFileLock, ALockHeldTooLongIsGivenUp) {
+TEST(LearningFileLock, ABlockWaitsForALockHeldTooLong) {
     TempFolder temp;
     DiskFolder folder(temp.path());
     const std::filesystem::path path = temp.path() / kXLearningFile;
     ASSERT_TRUE(folder.append(kXLearningFile, other_record(1)));
     const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    LearningBacklog backlog;
     GameState game = game_of(3);
-    learn_x_win_for_x(game, folder);
-    ::close(holder);
+    learn_x_win_for_x(game, folder, nullptr, &backlog);
+    EXPECT_EQ(folder.read_all(kXLearningFile), other_record(1));
+    // The end waits longer than a game does.
+    std::thread letting_go([&] {
+        std::this_thread::sleep_for(kLockWait + std::chrono::milliseconds(200));
+        ::close(holder);
+    });
+    std::string report;
+    EXPECT_TRUE(land_kept_blocks(backlog, folder, report));
+    letting_go.join();
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(folder.read_all(kXLearningFile), other_record(1) + records_of(game_of(3)));
+}
+
+// Where the file system refuses locks outright, the copy is taken to be the
+// only writer: it mends the end and appends. (The refusal is made with a
+// seccomp filter in a child process: flock fails there with ENOLCK.)
+TEST(LearningFileLock, WhereLocksAreRefusedTheCopyWritesAsTheOnlyWriter) {
+    TempFolder temp;
+    const std::string torn = other_record(1) + other_record(2).substr(0, 40);
+    {
+        DiskFolder folder(temp.path());
+        ASSERT_TRUE(folder.append(kXLearningFile, torn));
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (!refuse_flock()) ::_exit(2);
+        DiskFolder folder(temp.path());
+        const auto file = folder.open_for_appending(kXLearningFile, kLockWait);
+        if (!file || !file->locked()) ::_exit(3);
+        if (::flock(::open((temp.path() / kXLearningFile).c_str(), O_RDONLY), LOCK_EX | LOCK_NB) == 0) ::_exit(4);
+        LearningBacklog backlog;
+        GameState game = game_of(3);
+        learn_x_win_for_x(game, folder, nullptr, &backlog);
+        ::_exit(backlog.kept(Side::X).records == 0 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    DiskFolder folder(temp.path());
     EXPECT_EQ(folder.read_all(kXLearningFile), other_record(1) + records_of(game_of(3)));
 }
 
@@ -177,7 +326,7 @@ TEST(LearningFileLock, ATornEndIsLeftAsItIsByACopyWithoutTheLock) {
     GameState game = game_of(3);
     learn_x_win_for_x(game, folder);
     // Nor does the file itself cut for a copy that has not the lock.
-    const auto file = folder.open_for_appending(kXLearningFile);
+    const auto file = folder.open_for_appending(kXLearningFile, kLockWait);
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->locked());
     EXPECT_FALSE(file->truncate(0));
@@ -204,13 +353,15 @@ TEST(LearningFileLock, TwoCopiesAndAnotherWriterKeepEveryRecordWhole) {
         if (child == 0) {
             DiskFolder folder(temp.path());
             LearningIndexes indexes;
+            LearningBacklog backlog;
             for (int g = 0; g < kGames; ++g) {
                 GameState game = game_of(seed_of(copy, g));
-                learn_x_win_for_x(game, folder, &indexes);
+                learn_x_win_for_x(game, folder, &indexes, &backlog);
                 count_learned_records_x(game, folder, indexes);
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
-            ::_exit(0);
+            std::string report;
+            ::_exit(land_kept_blocks(backlog, folder, report) ? 0 : 5);
         }
         children.push_back(child);
     }

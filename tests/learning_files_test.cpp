@@ -376,8 +376,8 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
              {record + "\r", record + "\r\n"},  // a line end cut between CR and LF
              {record + "\r\r\n", record + "\r\n"},
              {record + "\n\r", record + "\r\n"},  // LF CR: the CR would begin the next line
-             {record + ",7", record + "\r\n"},    // a stray field
-             {record + " x", record + "\r\n"},
+             {record + ",7", ""},  // a stray field: no line as the game writes it
+             {record + " x", ""},
              {record + "\r\n\r\n", record + "\r\n"},  // a blank line would put every new record out of step
              {" \r\n\t", ""},
              {record + "\x1a", record + "\r\n"},  // a byte 26 would hide every new record
@@ -385,26 +385,24 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
              {record + "\r\n \x1a\r\n\r\n", record + "\r\n"},
              {record + "\r\n\x1a,7", record + "\r\n"},
              {"\x1a", ""},
-             {record + "\x1a" + other, record + "\x1a" + other + "\r\n"},  // the user's: stays
-             {"\x1a" + other + "\r\n", "\x1a" + other + "\r\n"},
-             {"k,c,1,1", "k,c,1,1\r\n"},  // a whole record of the user's own
-             {"k,c,1,1\x1a", "k,c,1,1\r\n"},
-             {"a,b,1,1,c,d,2,2", "a,b,1,1,c,d,2,2\r\n"},
-             {"a,b,1,1,c,d", "a,b,1,1\r\n"},  // one and a half records
+             {record + "\x1a" + other, record + "\r\n"},  // a byte 26 ends the file for the reader
+             {"\x1a" + other + "\r\n", "\x1a" + other + "\r\n"},  // the user's whole line: stays
+             {"k,c,1,1\r\n", "k,c,1,1\r\n"},  // a whole line of the user's own
+             {"k,c,1,1\n\r", "k,c,1,1\r\n"},
              {"k,c\x1a,1,1", ""},
              {"\"unclosed", ""},
          }) {
         SCOPED_TRACE(testing::PrintToString(c.tail));
         MemoryFolder folder;
         folder.files[kXLearningFile] = kOldLines + c.tail;
-        const Reading before = read_back(folder.files[kXLearningFile]);
+        const Reading before = read_back(kOldLines + c.kept);
         GameState state = game;
         learn_x_win_for_x(state, folder);
         const std::string& file = folder.files[kXLearningFile];
         EXPECT_EQ(file, kOldLines + c.kept + lines);
 
-        // Every record read before still reads, and the new ones follow in
-        // step unless the user's byte 26 hides them.
+        // What stays reads as it did, and the new records follow in step
+        // unless the user's byte 26 hides them.
         const Reading after = read_back(file);
         ASSERT_GE(after.keys.size(), before.keys.size());
         EXPECT_TRUE(std::equal(before.keys.begin(), before.keys.end(), after.keys.begin()));
@@ -418,10 +416,67 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
     }
 }
 
+// True when every line is one as the game writes it, with a weight of any length.
+bool only_game_lines(std::string_view file) {
+    for (std::size_t end; !file.empty(); file.remove_prefix(end + 2)) {
+        end = file.find("\r\n");
+        if (end == std::string_view::npos || end < 75) return false;
+        const std::string_view line = file.substr(0, end);
+        const std::string_view weight = line.substr(72, line.size() - 74);
+        if (line[0] != '"' || line.substr(1, 64).find_first_not_of("#XO") != std::string_view::npos ||
+            line.substr(65, 3) != "\",\"" || line[68] < 'A' || line[68] > 'H' || line[69] < '1' || line[69] > '8' ||
+            line.substr(70, 2) != "\"," || weight.find_first_not_of("0123456789") != std::string_view::npos ||
+            !line.ends_with(",1")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A last line without its line end stays only as one record as the game
+// writes it; pieces torn from two writers may read as a record, and stay in
+// the middle of the file once more records follow.
+TEST(LearningFileRepair, ALastLineWithoutItsLineEndStaysOnlyAsTheGameWritesIt) {
+    GameState game = ten_record_game();
+    MemoryFolder reference;
+    learn_x_win_for_x(game, reference);
+    const std::string lines = reference.files[kXLearningFile];
+    const std::string record = text_line(position({"D1", "E2"}, {"E1"}), "H8", 21);
+    const std::string whole = record.substr(0, record.size() - 2);
+    const struct {
+        const char* what;
+        std::string tail;
+        std::string kept;
+    } cases[] = {
+        {"two torn pieces run together",
+         "\"XXOO##############\"OXOXOXOX" + std::string(56, '#') + "\",\"H8\",21,1", ""},
+        {"a record cut in a later field", "\"XXOO\",\"H8\",55,\"OX", ""},
+        {"a record cut in its weight", whole.substr(0, whole.size() - 3), ""},
+        {"a whole record", whole, record},
+        {"a whole record with a weight of many digits",
+         "\"" + std::string(64, 'O') + "\",\"A1\",1234567890123456789,1",
+         "\"" + std::string(64, 'O') + "\",\"A1\",1234567890123456789,1\r\n"},
+        {"a count other than 1", whole.substr(0, whole.size() - 1) + "2", ""},
+        {"a cell off the board", text_line(std::string(64, '#'), "I1", 3).substr(0, 75), ""},
+        {"a position with another mark", text_line(std::string(63, '#') + "x", "A1", 3).substr(0, 75), ""},
+        {"a record of the user's own", "k,c,1,1", ""},
+        {"two records on one line", whole + "," + whole, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFolder folder;
+        folder.files[kXLearningFile] = kOldLines + c.tail;
+        GameState state = game;
+        learn_x_win_for_x(state, folder);
+        EXPECT_EQ(folder.files[kXLearningFile], kOldLines + c.kept + lines);
+        EXPECT_TRUE(only_game_lines(folder.files[kXLearningFile]));
+    }
+}
+
 // Long runs of blank lines or blanks are read in pieces of bounded size, and
 // a last record longer than a piece, or than a megabyte, is mended as a short
-// one is: the reader takes it whole, so it stays. (The strings are compared
-// whole so that a failure does not print them.)
+// one is: the reader takes it whole, so it stays when it took its line feed.
+// (The strings are compared whole so that a failure does not print them.)
 TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
     GameState game = ten_record_game();
     MemoryFolder reference;
@@ -439,12 +494,14 @@ TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
     for (const Case& c : std::vector<Case>{
              {blank_lines + "\x1a" + blank_lines, ""},
              {"k,c,1,1" + blanks + "\r\n" + blank_lines, "k,c,1,1" + blanks + "\r\n"},
-             {blanks + "k,c,1,1", blanks + "k,c,1,1\r\n"},
-             {long_record, long_record + "\r\n"},
-             {long_record + "\r", long_record + "\r\n"},
-             {long_record + "  ,7\x1a", long_record + "\r\n"},
+             {blanks + "k,c,1,1", ""},
+             {long_record, ""},
+             {long_record + "\r", ""},
+             {long_record + "\n", long_record + "\n"},
+             {long_record + "  ,7\x1a", ""},
              {long_record + "\r\n\"" + std::string(2'000'000, 'k'), long_record + "\r\n"},
-             {record_of_pieces, record_of_pieces + "\r\n"},
+             {record_of_pieces, ""},
+             {record_of_pieces + "\r\n", record_of_pieces + "\r\n"},
              {record_of_pieces + blanks + "\r\n\r\n", record_of_pieces + blanks + "\r\n"},
              {std::string(2'000'000, 'x'), ""},  // a line that cannot be read
              {"\"" + std::string(100'000, 'k'), ""},
@@ -461,7 +518,7 @@ TEST(LearningFileRepair, NoAppendWhenTheLineEndCannotBeAdded) {
     for (const std::uint64_t room : {0, 1}) {
         GameState state = ten_record_game();
         MemoryFolder folder;
-        const std::string whole_without_end = "k,c,1,1";
+        const std::string whole_without_end = text_line(std::string(64, 'X'), "H8", 9).substr(0, 75);
         folder.files[kXLearningFile] = kOldLines + whole_without_end;
         folder.free_bytes = room;
         learn_x_win_for_x(state, folder);

@@ -904,7 +904,9 @@ public:
         return std::make_unique<Reading>(*this, before_.open_for_reading(name), after_.open_for_reading(name),
                                          *stamp(name));
     }
-    std::unique_ptr<AppendableFile> open_for_appending(std::string_view) override { return nullptr; }
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view, std::chrono::milliseconds) override {
+        return nullptr;
+    }
     const MemoryFolder& now() const { return left_ > 0 ? before_ : after_; }
 
 private:
@@ -1127,7 +1129,7 @@ TEST(LearningIndex, AChangeTheStampDoesNotTellIsSeen) {
         random_game_history(random, game);
         const std::size_t size = place.bytes().size();
         learn_x_win_for_x(game, place.folder(), &place.indexes);
-        ASSERT_EQ(place.bytes().substr(size - 5, 5), ",,,\r\n") << "mended at the same size";
+        ASSERT_EQ(place.bytes().substr(size - 5, 5), "5,1\r\n") << "mended at the same size";
     };
     struct Case {
         const char* what;
@@ -1137,8 +1139,8 @@ TEST(LearningIndex, AChangeTheStampDoesNotTellIsSeen) {
         std::function<void(StampPlace&)> change;
     };
     const std::vector<Case> cases = {
-        {"the program's own repair keeps the size, the file server's clock behind", ",,,,\n", false, -1,
-         won_game},
+        {"the program's own repair keeps the size, the file server's clock behind",
+         last.substr(0, last.size() - 1) + "x", false, -1, won_game},
         {"a pending last record changed in place within one tick", last.substr(0, last.size() - 2), false, 0,
          [](StampPlace& place) { place.write_end(1, "7"); }},
         {"a pending last record that ends in LF alone, changed in place within one tick",

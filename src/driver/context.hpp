@@ -8,6 +8,7 @@
 #include "board/make_move.hpp"
 #include "driver/computer_choice.hpp"
 #include "experience/built_in_experience.hpp"
+#include "experience/learning_files.hpp"
 #include "experience/learning_index.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
@@ -25,6 +26,8 @@ struct DriverContext {
     RandomGenerator& random;
     // What is known of the learning files, kept across moves, games and restarts.
     LearningIndexes& learning_indexes;
+    // Won games' blocks that a learning file could not take yet.
+    LearningBacklog& learning_backlog;
     ColumnScan column_scan{};  // of the scored choice under way
 };
 

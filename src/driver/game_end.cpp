@@ -13,14 +13,14 @@ Section game_end(DriverContext& context) {
         state.last_result = "(X)WIN!";
         ++state.x_wins;
         state.delay_counter = play_speed_delay(state.play_speed);
-        learn_x_win_for_x(state, folder, &context.learning_indexes);
-        learn_x_win_for_o(state, folder, &context.learning_indexes);
+        learn_x_win_for_x(state, folder, &context.learning_indexes, &context.learning_backlog);
+        learn_x_win_for_o(state, folder, &context.learning_indexes, &context.learning_backlog);
     } else if (state.o_four_found == 1) {
         state.last_result = "(O)WIN!";
         ++state.o_wins;
         state.delay_counter = play_speed_delay(state.play_speed);
-        learn_o_win_for_x(state, folder, &context.learning_indexes);
-        learn_o_win_for_o(state, folder, &context.learning_indexes);
+        learn_o_win_for_x(state, folder, &context.learning_indexes, &context.learning_backlog);
+        learn_o_win_for_o(state, folder, &context.learning_indexes, &context.learning_backlog);
     } else {
         state.last_result = "DRAW!";
         ++state.draws;

@@ -68,17 +68,18 @@ void run_sections(DriverContext& context, Section first) {
     }
 }
 
-void main_program(Console& console, Folder& folder, const BuiltInExperience& experience) {
+void main_program(Console& console, Folder& folder, const BuiltInExperience& experience,
+                  LearningBacklog& backlog) {
     auto state = std::make_unique<GameState>();
     RandomGenerator random;
     LearningIndexes learning_indexes;
-    DriverContext context{*state, console, folder, experience, random, learning_indexes};
+    DriverContext context{*state, console, folder, experience, random, learning_indexes, backlog};
     run_sections(context, Section::TitleScreen);
 }
 
-void main_program(Console& console, Folder& folder) {
+void main_program(Console& console, Folder& folder, LearningBacklog& backlog) {
     const BuiltInExperience experience;
-    main_program(console, folder, experience);
+    main_program(console, folder, experience, backlog);
 }
 
 }  // namespace vortelan

@@ -264,11 +264,43 @@ std::optional<Repair> repair_after(FileEnd& file, const RecordSpan& last) {
     return std::nullopt;
 }
 
+// Whether the record took a LF with it as its line end.
+bool took_line_feed(FileEnd& file, const RecordSpan& record) {
+    std::string last;
+    const std::uint64_t from = record.end - std::min<std::uint64_t>(2, record.end - record.start);
+    return file.read(from, record.end, last) && last.find('\n') != std::string::npos;
+}
+
+// A line as the game writes it, but for its line end: a quoted position of
+// 64 cells, a quoted cell name, a whole-number weight (at most the 19 digits
+// of the game's weights) and a count of 1.
+bool written_form(std::string_view line) {
+    constexpr std::size_t kWithoutWeight = 74;
+    constexpr std::size_t kMostWeightDigits = 19;
+    if (line.size() <= kWithoutWeight || line.size() > kWithoutWeight + kMostWeightDigits) return false;
+    const auto cells = line.substr(1, 64);
+    const auto weight = line.substr(72, line.size() - 74);
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    return line[0] == '"' && line.substr(65, 3) == "\",\"" && line.substr(70, 2) == "\"," &&
+           cells.find_first_not_of("#XO") == std::string_view::npos && line[68] >= 'A' && line[68] <= 'H' &&
+           line[69] >= '1' && line[69] <= '8' && std::all_of(weight.begin(), weight.end(), is_digit) &&
+           line.ends_with(",1");
+}
+
+// Whether the bytes from `line_start` to `content_end` are one line as the game writes it.
+bool whole_written_line(FileEnd& file, std::uint64_t line_start, std::uint64_t content_end) {
+    std::string line;
+    return content_end - line_start <= 100 && file.read(line_start, content_end, line) && written_form(line);
+}
+
 // Reads back from the end of the file to its last whole record. Each line is
-// taken to begin a record, as in every file the program kept. What follows
-// that record goes: a cut-off record, a stray field, blanks, blank lines, and
-// a byte 26 with no record after it. A byte 26 with a record after it on its
-// line is the user's and stays with that record. Nothing when a read fails.
+// taken to begin a record, as in every file the program kept. A last line
+// without its line end feed is kept only when it is a record as the game
+// writes it: two writers that died one after the other leave torn pieces
+// that may read as a record, and any record after it would be out of step.
+// What follows the record kept goes: a cut-off record, a stray field,
+// blanks, blank lines, and a byte 26 with what stands after it on its line,
+// unless that is a record that took its line feed. Nothing when a read fails.
 std::optional<Repair> plan_repair(FileEnd& file) {
     std::uint64_t end = file.size();
     for (;;) {
@@ -278,7 +310,10 @@ std::optional<Repair> plan_repair(FileEnd& file) {
         if (!line_start) return std::nullopt;
         if (*content_end == 0) return Repair{0, ""};
         const auto last = last_whole_record(file, last_26 ? *last_26 + 1 : *line_start, *content_end);
-        if (last) return repair_after(file, *last);
+        if (last && (took_line_feed(file, *last) ||
+                     (last->start == *line_start && whole_written_line(file, *line_start, *content_end)))) {
+            return repair_after(file, *last);
+        }
         if (file.failed()) return std::nullopt;
         end = last_26 ? *last_26 : *line_start;
     }
@@ -329,6 +364,30 @@ EndMending end_file_at_line_end(AppendableFile& file) {
     }
 }
 
+enum class Landing { appended, end_left, failed };
+
+// Mends the end of a file whose lock is held and appends `lines` after it.
+// The index, when given, takes the appended records from the bytes written.
+Landing append_as_holder(AppendableFile& file, Folder& folder, LearningFileIndex* index, std::string_view lines) {
+    // A mended end may keep the file's size and times, and a mending left
+    // off may have cut it already: the index is told.
+    const auto mend_end = [&] {
+        const EndMending end = end_file_at_line_end(file);
+        if (end != EndMending::whole && index != nullptr) index->note_own_repair();
+        return end;
+    };
+    if (mend_end() == EndMending::left) return Landing::end_left;
+    if (index != nullptr) index->catch_up(folder, file);
+    const std::uint64_t at = file.stamp().size;
+    if (!file.append(lines)) {
+        // Undone unless another writer appended meanwhile: then what is left is mended.
+        if (file.refresh()) mend_end();
+        return Landing::failed;
+    }
+    if (index != nullptr && file.refresh()) index->note_own_append(folder, file, at, lines);
+    return Landing::appended;
+}
+
 }  // namespace
 
 std::optional<LearningRecord> add_learned_weights(std::string_view file, std::string_view board_key,
@@ -358,40 +417,72 @@ void count_learned_records(GameState& state, Folder& folder, LearningIndexes& in
     if (count.last) keep_last_record(state, file, *count.last);
 }
 
-void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Side winner, Side file_side) {
+void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, LearningBacklog* backlog, Side winner,
+               Side file_side) {
     const SideFile file = side_file(file_side);
     state.*file.name_value = file.name;
+    // Held through the lock's wait, so the program's end lands what this
+    // step keeps back.
+    std::unique_lock<std::mutex> alone;
+    if (backlog != nullptr) alone = std::unique_lock(backlog->guard());
     // Opening creates a missing file, whatever the game yields; a file that
     // cannot be opened receives nothing.
-    const auto learning_file = folder.open_for_appending(file.name);
+    const auto learning_file = folder.open_for_appending(file.name, kLockWait);
     if (!learning_file) return;
     state.learn_out_count = 1;
     std::string lines;
+    std::int64_t records = 0;
     lines.reserve(static_cast<std::size_t>(learning_rule_size(state.move_count)) * 78);
     const View view = winner == file_side ? View::AsPlayed : View::SideSwapped;
     learning_rule(WonGame::of(state), view,
                   [&](std::string_view key, std::string_view cell, std::int64_t weight) {
                       state.learn_out_weight = weight;
                       append_record_line(lines, key, cell, state.learn_out_weight, state.learn_out_count);
+                      ++records;
                   });
     if (lines.empty()) return;
-    LearningFileIndex* index = indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
-    // A mended end may keep the file's size and times, and a mending left
-    // off may have cut it already: the index is told.
-    const auto mend_end = [&] {
-        const EndMending end = end_file_at_line_end(*learning_file);
-        if (end != EndMending::whole && index != nullptr) index->note_own_repair();
-        return end;
-    };
-    if (mend_end() == EndMending::left) return;
-    if (index != nullptr) index->catch_up(folder, *learning_file);
-    const std::uint64_t at = learning_file->stamp().size;
-    if (!learning_file->append(lines)) {
-        // Undone unless another writer appended meanwhile: then what is left is mended.
-        if (learning_file->refresh()) mend_end();
+    LearningBacklog::Block* kept = backlog != nullptr ? &backlog->kept(file_side) : nullptr;
+    if (!learning_file->locked()) {
+        // Another copy may still undo a failed append of its own: the block
+        // waits for this file's next append that gets the lock.
+        if (kept != nullptr) {
+            kept->bytes += lines;
+            kept->records += records;
+        }
         return;
     }
-    if (index != nullptr && learning_file->refresh()) index->note_own_append(folder, *learning_file, at, lines);
+    LearningFileIndex* index = indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
+    if (kept == nullptr || kept->records == 0) {
+        append_as_holder(*learning_file, folder, index, lines);
+        return;
+    }
+    kept->bytes += lines;
+    // A failed append gives the kept blocks up with the game's own, as it
+    // does a lone game's block; an end left unmended keeps them for later.
+    if (append_as_holder(*learning_file, folder, index, kept->bytes) != Landing::end_left) *kept = {};
+}
+
+bool land_kept_blocks(LearningBacklog& backlog, Folder& folder, std::string& report,
+                      std::chrono::milliseconds lock_wait) {
+    const std::lock_guard alone(backlog.guard());
+    std::string given_up;
+    for (const Side side : {Side::X, Side::O}) {
+        LearningBacklog::Block& kept = backlog.kept(side);
+        if (kept.records == 0) continue;
+        const char* name = side_file(side).name;
+        const auto learning_file = folder.open_for_appending(name, lock_wait);
+        const bool landed = learning_file && learning_file->locked() &&
+                            append_as_holder(*learning_file, folder, nullptr, kept.bytes) == Landing::appended;
+        if (!landed) {
+            given_up += (given_up.empty() ? std::to_string(kept.records) + " learned records could not be written to "
+                                          : ", " + std::to_string(kept.records) + " to ") +
+                        name;
+            backlog.note_lost();
+        }
+        kept = {};
+    }
+    if (!given_up.empty()) report = given_up;
+    return !backlog.lost();
 }
 
 }  // namespace vortelan

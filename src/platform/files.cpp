@@ -129,7 +129,7 @@ public:
         // Under the guard, so that the process is never ended between a
         // failed write and its undoing.
         std::lock_guard lock(write_guard_);
-        return append_guarded(bytes);
+        return locked_ && append_guarded(bytes);
     }
     bool cut_and_end_line(std::uint64_t keep, std::string_view line_end) override {
         std::lock_guard lock(write_guard_);
@@ -149,7 +149,7 @@ private:
         const std::size_t done = write_all(fd_.get(), bytes);
         if (done == bytes.size()) return true;
         struct stat after {};
-        if (locked_ && done > 0 && sized && ::fstat(fd_.get(), &after) == 0 &&
+        if (done > 0 && sized && ::fstat(fd_.get(), &after) == 0 &&
             after.st_size == before.st_size + static_cast<off_t>(done)) {
             cut(static_cast<std::uint64_t>(before.st_size));
         }
@@ -162,12 +162,14 @@ private:
     std::mutex& write_guard_;
 };
 
+enum class Lock { taken, busy, refused };
+
 // Takes the lock, trying again every few milliseconds until `give_up`.
-bool lock_until(int fd, std::chrono::steady_clock::time_point give_up) {
+Lock lock_until(int fd, std::chrono::steady_clock::time_point give_up) {
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;  // a file system without locks
-        if (std::chrono::steady_clock::now() >= give_up) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::taken;
+        if (errno != EWOULDBLOCK && errno != EINTR) return Lock::refused;  // a file system without locks
+        if (std::chrono::steady_clock::now() >= give_up) return Lock::busy;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -316,15 +318,18 @@ std::unique_ptr<ReadableFile> DiskFolder::open_for_reading(std::string_view name
     return std::make_unique<DiskReadableFile>(fd.release(), stamp);
 }
 
-std::unique_ptr<AppendableFile> DiskFolder::open_for_appending(std::string_view name) {
+std::unique_ptr<AppendableFile> DiskFolder::open_for_appending(std::string_view name,
+                                                               std::chrono::milliseconds lock_wait) {
     const std::filesystem::path path = file(name);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto give_up = std::chrono::steady_clock::now() + lock_wait;
     constexpr int kMostReplacements = 20;
     for (int tries = 0;; ++tries) {
         FileStamp opened{};
         Descriptor fd = open_regular(path, O_RDWR | O_CREAT | O_APPEND, opened);
         if (!fd.valid()) return nullptr;
-        const bool locked = lock_until(fd.get(), give_up);
+        // Where locks are refused, no other copy can take one either: this
+        // copy writes as the only writer.
+        const bool locked = lock_until(fd.get(), give_up) != Lock::busy;
         // Another writer may have put a new file in place, or removed this
         // one, while the lock was awaited: the lock must be on what the name
         // leads to.

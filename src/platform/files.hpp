@@ -48,27 +48,33 @@ public:
     virtual std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
 };
 
+// How long a game waits for a learning file's lock: short enough that the
+// game stays responsive behind another holder.
+inline constexpr std::chrono::milliseconds kLockWait{1000};
+
 // Reads exactly into.size() bytes from `offset`; false on a failure or a shorter file.
 bool read_exactly(ReadableFile& file, std::uint64_t offset, std::span<char> into);
 
 // A file held open for appending, under an exclusive advisory lock that
 // every copy of the program takes from the mending of the file's end through
-// its append, so none mends an end that another is still writing. Readers
-// take no lock, and only the lock's holder ever cuts the file. stamp() is
+// its append, so none mends an end that another is still writing, and none
+// writes while a holder may still undo a failed append. Readers take no
+// lock, and only the lock's holder ever writes or cuts the file. stamp() is
 // the file as of opening or the last refresh().
 class AppendableFile : public ReadableFile {
 public:
-    // False when another holder kept the lock too long: the writing goes on
-    // without it, and without cutting anything.
+    // False when another holder kept the lock too long: the file can then
+    // only be read. A file system that refuses locks outright counts as
+    // locked: this copy is taken to be its only writer.
     virtual bool locked() const = 0;
     // Looks at the file again; false when that fails.
     virtual bool refresh() = 0;
     // Cuts the file to `size`; more bytes are left alone. False without the lock.
     virtual bool truncate(std::uint64_t size) = 0;
-    // Writes the bytes at the end with one write. When that fails part way,
-    // the lock is held and the size shows nothing else was appended since,
-    // the file is cut back to its size before, so the bytes land whole or
-    // not at all.
+    // Writes the bytes at the end with one write; false without the lock.
+    // When the write fails part way and the size shows nothing else was
+    // appended since, the file is cut back to its size before, so the bytes
+    // land whole or not at all.
     virtual bool append(std::string_view bytes) = 0;
     // Cuts the file to `keep` bytes, then appends `line_end`, as one step
     // that no ending of the process splits. False without the lock.
@@ -106,10 +112,11 @@ public:
     // regular file, or cannot be opened.
     virtual std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const = 0;
     // Opens a regular file for appending, created when missing, and takes
-    // its lock, waiting for another holder at most about a second. A file
-    // put in place of the one locked is opened and locked anew. Nothing when
-    // it cannot be opened or is not a regular file.
-    virtual std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) = 0;
+    // its lock, waiting for another holder at most `lock_wait`. A file put in
+    // place of the one locked is opened and locked anew. Nothing when it
+    // cannot be opened or is not a regular file.
+    virtual std::unique_ptr<AppendableFile> open_for_appending(std::string_view name,
+                                                               std::chrono::milliseconds lock_wait) = 0;
     // Whether any change of a file stamped `stamp` made from now on would
     // change its stamp; false while a change could still get the same times.
     virtual bool changes_show(const FileStamp& stamp) const;
@@ -133,7 +140,8 @@ public:
     bool truncate(std::string_view name, std::uint64_t size) override;
     std::optional<FileStamp> stamp(std::string_view name) const override;
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override;
-    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override;
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name,
+                                                       std::chrono::milliseconds lock_wait) override;
     bool changes_show(const FileStamp& stamp) const override;
 
     const std::filesystem::path& path() const { return path_; }

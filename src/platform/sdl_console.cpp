@@ -168,11 +168,12 @@ void SdlConsole::screen_changed() {
     if (!change_pending_.exchange(true)) wake_window();
 }
 
-int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& write_guard) {
-    finish_writes_before_x11_exit(write_guard);
+int SdlConsole::run(const std::function<void(Console&)>& program, const ProcessEnding& ending) {
+    finish_before_x11_exit(ending);
     const SignalWatch signals(*this);
     std::atomic<bool> ended = false;
     std::string failure;
+    bool finished = false;
     std::thread worker([&] {
         try {
             program(*this);
@@ -182,6 +183,8 @@ int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& wr
         } catch (...) {
             failure = "unexpected failure";
         }
+        // On this thread, so that the window stays drawn while it waits.
+        finished = ending.finish();
         ended = true;
         wake_window();
     });
@@ -226,10 +229,12 @@ int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& wr
         const auto deadline = Clock::now() + kCloseGrace;
         while (!ended && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!ended) {
-            // The program thread is counting a busy pause: end it with the
-            // process, but never in the middle of a file write.
-            write_guard.lock();
-            std::_Exit(0);
+            // The program thread is counting a busy pause, or waits for the
+            // end's work: end it with the process, but never before that
+            // work nor in the middle of a file write.
+            const bool done = ending.finish();
+            ending.write_guard.lock();
+            std::_Exit(done ? 0 : 1);
         }
     }
     worker.join();
@@ -237,7 +242,7 @@ int SdlConsole::run(const std::function<void(Console&)>& program, std::mutex& wr
         std::fprintf(stderr, "vortelan: %s\n", failure.c_str());
         return 1;
     }
-    return 0;
+    return finished ? 0 : 1;
 }
 
 void SdlConsole::handle(const SDL_Event& event) {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
+#include "platform/process_ending.hpp"
 #include "platform/window_console.hpp"
 
 struct SDL_Window;
@@ -29,13 +29,15 @@ public:
     SdlConsole& operator=(const SdlConsole&) = delete;
 
     // Runs `program` on the program thread until it returns or the window is
-    // closed; the result is the process's exit status. A window destroyed by
+    // closed, then the ending's work; the result is the process's exit
+    // status, 1 when that work was not all done. A window destroyed by
     // another client, SIGHUP, SIGINT and SIGTERM close it too. A program
     // thread that does not stop soon after the close (a long busy pause
-    // makes no console call) is not waited for: the process ends as soon as
-    // `write_guard` is free, so no file write is cut off. So does a lost
-    // display, at once, with status 1.
-    int run(const std::function<void(Console&)>& program, std::mutex& write_guard);
+    // makes no console call) is not waited for: the ending's work is done,
+    // and the process ends as soon as the write guard is free, so no file
+    // write is cut off. So does a lost display, with status 1. `ending` must
+    // outlive the console.
+    int run(const std::function<void(Console&)>& program, const ProcessEnding& ending);
 
 protected:
     void wake_window() override;

@@ -12,9 +12,9 @@ namespace vortelan {
 namespace {
 
 // Xlib's handlers take no context of their own, and SDL talks to the display
-// through more than one connection, so the guard is the one thing kept for
+// through more than one connection, so the ending is the one thing kept for
 // the whole process.
-std::atomic<std::mutex*> exit_guard = nullptr;
+std::atomic<const ProcessEnding*> exit_ending = nullptr;
 
 // Errors come from requests on a window that another client destroyed, which
 // ends the game through its destroy event instead; the default handler would
@@ -24,9 +24,12 @@ int ignore_error(Display*, XErrorEvent*) { return 0; }
 // Called on whichever thread found the connection gone, never on one inside
 // a file write; Xlib would exit as soon as this returned.
 int exit_after_write(Display*) {
-    if (std::mutex* guard = exit_guard.load()) guard->lock();
     constexpr char kMessage[] = "vortelan: the connection to the display was lost\n";
     [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    if (const ProcessEnding* ending = exit_ending.load()) {
+        ending->finish();
+        ending->write_guard.lock();
+    }
     std::_Exit(1);
 }
 
@@ -37,7 +40,7 @@ void take_over_x11_endings() {
     XSetIOErrorHandler(exit_after_write);
 }
 
-void finish_writes_before_x11_exit(std::mutex& write_guard) { exit_guard = &write_guard; }
+void finish_before_x11_exit(const ProcessEnding& ending) { exit_ending = &ending; }
 
 void watch_x11_events() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <mutex>
+#include "platform/process_ending.hpp"
 
 struct SDL_Window;
 union SDL_Event;
@@ -13,13 +13,13 @@ namespace vortelan {
 // X's errors no longer end the process: a window destroyed by another client
 // comes as an event and is closed like any other. A lost connection to the
 // display ends the process once the write guard is free, with one line on
-// stderr. Called before SDL_Init, which keeps the handlers it finds and puts
+// stderr, after the ending's work. Called before SDL_Init, which keeps the handlers it finds and puts
 // them back at SDL_Quit.
 void take_over_x11_endings();
 
-// The guard that a lost display waits for; it must outlive the process's use
-// of the display.
-void finish_writes_before_x11_exit(std::mutex& write_guard);
+// What a lost display lets finish before the process ends; it must outlive
+// the process's use of the display.
+void finish_before_x11_exit(const ProcessEnding& ending);
 
 // Has X's own events reach SDL's queue, for x11_window_destroyed.
 void watch_x11_events();

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vortelan::DiskFolder folder(argv[1]);
+    const vortelan::ProcessEnding ending{folder.write_guard(), [] { return true; }};
     try {
         vortelan::SdlConsole console;
         return console.run(
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
                     append_slowly(folder, block);
                 }
             },
-            folder.write_guard());
+            ending);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "ending_probe: %s\n", failure.what());
         return 1;

@@ -15,7 +15,9 @@ namespace vortelan {
 // Single sections run on a game state of the test's own.
 class DriverSections : public DriverSession {
 protected:
-    DriverSections() : recording_(folder_), context_{state_, console_, recording_, *experience_, random_, learning_indexes_} {
+    DriverSections()
+        : recording_(folder_),
+          context_{state_, console_, recording_, *experience_, random_, learning_indexes_, backlog_} {
         console_.log_screens(false);
     }
 

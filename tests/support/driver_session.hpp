@@ -34,7 +34,7 @@ protected:
         console_.log_screens(true);
     }
 
-    void run_program() { main_program(console_, folder_, *experience_); }
+    void run_program() { main_program(console_, folder_, *experience_, backlog_); }
 
     std::string file(const char* name) const { return folder_.read_all(name).value_or("<missing>"); }
     bool has_file(const char* name) const { return folder_.exists(name); }
@@ -52,6 +52,7 @@ protected:
     TempFolder temp_;
     DiskFolder folder_;
     ScriptedConsole console_;
+    LearningBacklog backlog_;
 };
 
 // Start-up answers: Enter at the title, the number of games, play speed 1.

@@ -55,7 +55,7 @@ public:
     std::function<void(MemoryFolder&, std::string_view name)> during_pause;
     int pauses = 0;
 
-    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override {
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name, std::chrono::milliseconds) override {
         if (appends_fail) return nullptr;
         files.try_emplace(std::string(name));
         return std::make_unique<Appendable>(*this, std::string(name));
@@ -158,10 +158,11 @@ private:
         }
         bool truncate(std::uint64_t size) override { return locked() && folder_.truncate(name_, size); }
         bool append(std::string_view bytes) override {
+            if (!locked()) return false;
             const std::size_t before = folder_.files[name_].size();
             const std::size_t done = folder_.write_at_end(name_, bytes);
             if (done == bytes.size()) return true;
-            if (done > 0 && locked()) folder_.files[name_].resize(before);
+            if (done > 0) folder_.files[name_].resize(before);
             return false;
         }
         void pause(std::chrono::milliseconds) override {

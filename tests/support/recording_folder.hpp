@@ -32,9 +32,10 @@ public:
     std::unique_ptr<ReadableFile> open_for_reading(std::string_view name) const override {
         return inner_.open_for_reading(name);
     }
-    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override {
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name,
+                                                       std::chrono::milliseconds lock_wait) override {
         log_.push_back("append " + std::string(name));
-        return inner_.open_for_appending(name);
+        return inner_.open_for_appending(name, lock_wait);
     }
     bool changes_show(const FileStamp& stamp) const override { return inner_.changes_show(stamp); }
 

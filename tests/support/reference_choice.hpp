@@ -120,7 +120,8 @@ inline SeriesRun play_computer_series(const BuiltInExperience& experience, int g
     auto state = std::make_unique<GameState>();
     RandomGenerator random;
     LearningIndexes learning_indexes;
-    DriverContext context{*state, console, folder, experience, random, learning_indexes};
+    LearningBacklog backlog;
+    DriverContext context{*state, console, folder, experience, random, learning_indexes, backlog};
     SeriesRun out;
     try {
         for (Section section = Section::TitleScreen; section != Section::ProgramEnd;) {

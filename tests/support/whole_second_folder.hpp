@@ -50,8 +50,9 @@ public:
         if (!file) return nullptr;
         return std::make_unique<File>(std::move(file), ahead_);
     }
-    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name) override {
-        auto file = inner_.open_for_appending(name);
+    std::unique_ptr<AppendableFile> open_for_appending(std::string_view name,
+                                                       std::chrono::milliseconds lock_wait) override {
+        auto file = inner_.open_for_appending(name, lock_wait);
         if (!file) return nullptr;
         return std::make_unique<Appendable>(std::move(file), ahead_);
     }
