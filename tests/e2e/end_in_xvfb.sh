@@ -2,7 +2,8 @@
 # Every way the window can end while a file is being written: the close
 # button, the window destroyed by another client, the client killed off the
 # display, the display gone, and SIGHUP, SIGINT and SIGTERM. Each must let the
-# write in progress finish: the file then holds whole blocks only.
+# write in progress finish, so the file then holds whole blocks only, and then
+# do the ending's own work; when that fails, the status is 1.
 #
 #   end_in_xvfb.sh <ending_probe> <close_window>
 set -euo pipefail
@@ -20,7 +21,7 @@ blocks() {
 }
 
 # Ends the probe in the way named, while a block is half written, and checks
-# the status and the file.
+# the status and the files. PROBE_FINISH_FAILS and PROBE_BUSY pass to the probe.
 end_during_write() {
   local way=$1 status=0
   start_xvfb
@@ -43,8 +44,13 @@ end_during_write() {
       grep -q "vortelan: the connection to the display was lost" "$program_err" ||
         fail "$way: no word of the lost display (status $status)"
       ;;
-    *) [ "$status" -eq 0 ] || fail "$way: ended with status $status" ;;
+    *) [ "$status" -eq "$([ -n "${PROBE_FINISH_FAILS:-}" ] && echo 1 || echo 0)" ] ||
+      fail "$way: ended with status $status" ;;
   esac
+  grep -q finished "$work/folder/FINISHED.TXT" 2>/dev/null || fail "$way: the ending's work was not done"
+  if [ -n "${PROBE_FINISH_FAILS:-}" ]; then
+    grep -q "ending_probe: the ending's work failed" "$program_err" || fail "$way: no word of the failed work"
+  fi
   local file="$work/folder/ENDINGS.TXT" lines
   lines=$(wc -l <"$file")
   blocks $((lines / 50)) | cmp -s - "$file" || fail "$way: the file holds a torn block ($lines lines)"
@@ -55,6 +61,11 @@ end_during_write() {
 for way in $all_endings; do
   end_during_write "$way"
 done
+# The ending's work failing, on the program thread and, when that is busy,
+# on the window's.
+PROBE_FINISH_FAILS=1 end_during_write close
+PROBE_FINISH_FAILS=1 PROBE_BUSY=1 end_during_write term
+PROBE_FINISH_FAILS=1 end_during_write lose-display
 
 # Started with SIGHUP ignored (nohup), the game outlives its terminal.
 start_xvfb

@@ -2,7 +2,10 @@
 // blocks of lines to ENDINGS.TXT as slowly as a write on a busy disk can be:
 // each block lands in two writes 200 ms apart, under the folder's write
 // guard, as every write of the game runs. "writing" on stdout tells that the
-// first half of a block has landed.
+// first half of a block has landed. The ending's own work appends a line to
+// FINISHED.TXT; with PROBE_FINISH_FAILS set it then says on stderr that it
+// failed. With PROBE_BUSY set the program makes no console call for 1.5 s
+// after each block, as a long busy pause does.
 //
 //   ending_probe <folder>
 
@@ -11,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <thread>
@@ -45,11 +49,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     vortelan::DiskFolder folder(argv[1]);
-    const vortelan::ProcessEnding ending{folder.write_guard(), [] { return true; }};
+    const bool busy = std::getenv("PROBE_BUSY") != nullptr;
+    const vortelan::ProcessEnding ending{folder.write_guard(), [&folder] {
+                                             folder.append("FINISHED.TXT", "finished\r\n");
+                                             if (std::getenv("PROBE_FINISH_FAILS") == nullptr) return true;
+                                             std::fprintf(stderr, "ending_probe: the ending's work failed\n");
+                                             return false;
+                                         }};
     try {
         vortelan::SdlConsole console;
         return console.run(
-            [&folder](vortelan::Console& c) {
+            [&folder, busy](vortelan::Console& c) {
                 c.show_window();
                 for (int n = 1;; ++n) {
                     std::string block;
@@ -59,6 +69,7 @@ int main(int argc, char** argv) {
                     c.print_text("BLOCK " + std::to_string(n));
                     c.end_line();
                     append_slowly(folder, block);
+                    if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                 }
             },
             ending);
