@@ -6,8 +6,10 @@
 # PERF_OUT=prefix records a perf profile of each run; FROZEN_CLOCK=1 stops the
 # wall clock (frozen_clock.c), so every build plays the same games, and prints
 # a checksum of each file the series left; HOLD_LOCKS=1 has another process
-# hold the locks of both learning files through the series, and prints the
-# checksums too.
+# hold the locks of both learning files through the series, prints the
+# learning files' checksums before and after it, then lets the locks go, quits
+# the game with Q and prints its exit status, its stderr and the files' blocks
+# (runs of weights down to 1).
 set -euo pipefail
 games=$1; shift
 HOLD_LOCKS=${HOLD_LOCKS:-}
@@ -39,7 +41,8 @@ for game in "$@"; do
       lock_pids+=($!)
     done
   fi
-  LD_PRELOAD="$preload" "$folder/vortelan" >/dev/null 2>&1 &
+  if [ -n "$HOLD_LOCKS" ]; then (cd "$folder" && sha256sum VRTLNB8X8DATA?.TXT | sed "s|^|$game: before the series: |"); fi
+  LD_PRELOAD="$preload" "$folder/vortelan" >/dev/null 2>"$work/stderr" &
   game_pid=$!
   window=""
   for _ in $(seq 200); do window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1 || true); [ -n "$window" ] && break; sleep 0.1; done
@@ -61,8 +64,20 @@ for game in "$@"; do
       echo "$game: $(basename "$f"): $(wc -l <"$f") lines, $(LC_ALL=C grep -cvE '^"[#XO]{64}","[A-H][1-8]",-?[0-9]+,1'$'\r''$' "$f" || true) not a whole record"
     done
   fi
-  for p in "${lock_pids[@]}"; do kill "$p"; done
-  kill -9 "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true; game_pid=""
+  status=""
+  if [ -n "$HOLD_LOCKS" ]; then
+    for p in "${lock_pids[@]}"; do kill "$p"; done
+    wait "${lock_pids[@]}" 2>/dev/null || true
+    k type Q; k key Return; sleep 0.5; k key space
+    status=0; wait "$game_pid" || status=$?; game_pid=""
+    echo "$game: after the locks were let go and Q: status $status, stderr: $(cat "$work/stderr")"
+    for f in "$folder"/VRTLNB8X8DATA?.TXT; do
+      echo "$game: $(basename "$f"): $(wc -l <"$f") lines, $(LC_ALL=C grep -cvE '^"[#XO]{64}","[A-H][1-8]",-?[0-9]+,1'$'\r''$' "$f" || true) not a whole record, $(awk -F, '{ w = $3 + 0; if (w == 1) blocks++; if (prev != "" && prev != 1 && w != prev - 1) torn++; prev = w } END { printf "%d blocks, %d torn", blocks, torn }' "$f")"
+    done
+  fi
+  for p in "${lock_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "$game_pid" ]; then kill -9 "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true; fi
+  game_pid=""
   records=$(wc -l < "$folder/VRTLNB8X8DATA1.TXT" 2>/dev/null || echo 0)
   awk -v n="$games" -v a="$start" -v b="$end" -v g="$game" -v r="$rss" -v rec="$records" \
     'BEGIN { printf "%s: %d games in %.2f s = %.1f games/s (peak RSS %d kB, %d learned records)\n", g, n, b - a, n / (b - a), r, rec }'

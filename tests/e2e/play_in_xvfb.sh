@@ -5,7 +5,8 @@
 # the final key. The screen is read
 # from screenshots as a map of lit character cells and compared with the text
 # that must stand there; then the files the game left are checked byte for byte.
-# Two more runs close the window at a prompt and during a long busy pause.
+# Two more runs close the window at a prompt and during a long busy pause, and
+# a last one plays a series while another program holds the learning files' locks.
 #
 #   play_in_xvfb.sh <vortelan> <close_window> <folder for the screenshots>
 set -euo pipefail
@@ -393,5 +394,53 @@ expect_screen thinking "$work/text"
 expect_clean_exit 10 "the close during a busy pause"
 [ ! -s "$folder/LASTGAMESSAVED.TXT" ] || fail "closing during a pause: a move was recorded"
 cmp "$folder/VRTLNB8X8DATA1.TXT" "$work/data1.expected" || fail "closing during a pause changed X's learning file"
+
+# --- Run 4: another program holds both learning files' locks through a series
+# and past its end: the files stay as they were, and the end names what could
+# not be written, with status 1.
+holders=()
+for f in VRTLNB8X8DATA1.TXT VRTLNB8X8DATA2.TXT; do
+  (flock -x 9 && exec sleep 1000) 9>>"$folder/$f" &
+  holders+=($!)
+done
+learning_sums() { (cd "$folder" && sha256sum VRTLNB8X8DATA?.TXT); }
+before=$(learning_sums)
+start_game
+title_screen "" >"$work/text"
+expect_screen title_fourth "$work/text"
+press Return
+prompt_screen "$count_prompt" >"$work/text"
+expect_screen games_fourth "$work/text"
+type_text "4"
+press Return
+prompt_screen "$speed_prompt" >"$work/text"
+expect_screen speed_fourth "$work/text"
+type_text "1"
+press Return
+game_type_menu "" >"$work/text"
+expect_screen menu_fourth "$work/text"
+type_text "2"
+press Return
+prompt_screen "$mode_prompt" >"$work/text"
+expect_screen mode_fourth "$work/text"
+press Return
+series_over() { [ "$(grep -c -- "-----" "$folder/LASTGAMESSAVED.TXT")" -ge 4 ]; }
+wait_until 60 series_over || fail "the series under held locks did not end"
+sleep 1
+[ "$before" = "$(learning_sums)" ] || fail "a learning file changed while another program held its lock"
+type_text "Q"
+press Return
+sleep 0.5
+press space
+wait_until 20 program_ended || fail "the game did not end with the locks held"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+kill "${holders[@]}"
+[ "$status" -eq 1 ] || fail "the game ended with status $status with records left unwritten"
+# Four games of the computer against itself: a draw in each is far too rare to allow for.
+grep -Eq '^vortelan: [0-9]+ learned records could not be written to VRTLNB8X8DATA1.TXT, [0-9]+ to VRTLNB8X8DATA2.TXT$' \
+  "$program_err" || fail "no word of the records left unwritten"
+[ "$before" = "$(learning_sums)" ] || fail "a learning file changed at the end while another program held its lock"
 
 echo "PASS: screenshots in $keep"
