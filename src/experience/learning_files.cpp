@@ -264,11 +264,13 @@ std::optional<Repair> repair_after(FileEnd& file, const RecordSpan& last) {
     return std::nullopt;
 }
 
-// Whether the record took a LF with it as its line end.
+// Whether the record took a LF with it as its line end; its end is in the
+// piece already read.
 bool took_line_feed(FileEnd& file, const RecordSpan& record) {
-    std::string last;
-    const std::uint64_t from = record.end - std::min<std::uint64_t>(2, record.end - record.start);
-    return file.read(from, record.end, last) && last.find('\n') != std::string::npos;
+    const auto piece = file.piece_before(record.end);
+    if (!piece) return false;
+    const std::size_t n = std::min<std::size_t>(piece->size(), std::min<std::uint64_t>(2, record.end - record.start));
+    return piece->substr(piece->size() - n).find('\n') != std::string_view::npos;
 }
 
 // A line as the game writes it, but for its line end: a quoted position of
@@ -295,12 +297,12 @@ bool whole_written_line(FileEnd& file, std::uint64_t line_start, std::uint64_t c
 
 // Reads back from the end of the file to its last whole record. Each line is
 // taken to begin a record, as in every file the program kept. A last line
-// without its line end feed is kept only when it is a record as the game
-// writes it: two writers that died one after the other leave torn pieces
-// that may read as a record, and any record after it would be out of step.
-// What follows the record kept goes: a cut-off record, a stray field,
-// blanks, blank lines, and a byte 26 with what stands after it on its line,
-// unless that is a record that took its line feed. Nothing when a read fails.
+// without a line feed stays only as a record the way the game writes it:
+// torn pieces of two writers that died one after the other may read as a
+// record, and every record after it would be out of step. What follows the
+// record kept goes: a cut-off record, a stray field, blanks, blank lines,
+// and a byte 26 with what stands after it on its line, unless that is a
+// record that took its line feed. Nothing when a read fails.
 std::optional<Repair> plan_repair(FileEnd& file) {
     std::uint64_t end = file.size();
     for (;;) {
