@@ -197,6 +197,28 @@ TEST_F(AnotherHolder, AFailedAppendGivesTheKeptBlocksUpWithTheGamesOwn) {
     EXPECT_EQ(folder.files[kXLearningFile], kOld + records_of(game_of(3)));
 }
 
+TEST_F(AnotherHolder, AnEndLeftUnmendedKeepsEveryBlockForLater) {
+    folder.held_elsewhere.insert(kXLearningFile);
+    learn_game(1);
+    folder.held_elsewhere.clear();
+    // A writer without the lock keeps the end growing.
+    const std::string growing = kOld + "\"" + std::string(10, '#');
+    folder.files[kXLearningFile] = growing;
+    folder.during_pause = [](MemoryFolder& f, std::string_view name) { f.files[std::string(name)] += '#'; };
+    learn_game(2);
+    const std::string games = records_of(game_of(1)) + records_of(game_of(2));
+    EXPECT_EQ(backlog.kept(Side::X).bytes, games);
+    EXPECT_EQ(backlog.kept(Side::X).records,
+              static_cast<std::int64_t>(read_records(games, ReadPath::GeneralOnly, [](auto&) {}).records));
+    // Once the end stays, it is mended and both blocks land.
+    folder.during_pause = nullptr;
+    folder.files[kXLearningFile] = growing;
+    std::string report;
+    EXPECT_TRUE(land_kept_blocks(backlog, folder, report));
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(folder.files[kXLearningFile], kOld + games);
+}
+
 TEST_F(AnotherHolder, AtTheEndKeptBlocksLandOrAreReported) {
     folder.files[kOLearningFile] = kOld;
     folder.held_elsewhere = {kXLearningFile, kOLearningFile};

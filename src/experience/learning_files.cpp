@@ -459,6 +459,7 @@ void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Learn
         return;
     }
     kept->bytes += lines;
+    kept->records += records;
     // A failed append gives the kept blocks up with the game's own, as it
     // does a lone game's block; an end left unmended keeps them for later.
     if (append_as_holder(*learning_file, folder, index, kept->bytes) != Landing::end_left) *kept = {};
