@@ -23,12 +23,12 @@ int main() {
     }
     DiskFolder folder(program.parent_path());
     LearningBacklog backlog;
-    const ProcessEnding ending{folder.write_guard(), [&folder, &backlog] {
-                                   std::string report;
-                                   const bool landed = land_kept_blocks(backlog, folder, report);
-                                   if (!report.empty()) std::fprintf(stderr, "vortelan: %s\n", report.c_str());
-                                   return landed;
-                               }};
+    ProcessEnding ending(folder.write_guard(), [&folder, &backlog] {
+        std::string report;
+        const bool landed = land_kept_blocks(backlog, folder, report);
+        if (!report.empty()) std::fprintf(stderr, "vortelan: %s\n", report.c_str());
+        return landed;
+    });
     try {
         SdlConsole console;
         return console.run([&](Console& c) { main_program(c, folder, backlog); }, ending);

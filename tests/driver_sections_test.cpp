@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/computer_choice.hpp"
 #include "support/game_setup.hpp"
+#include "support/signal.hpp"
 
 namespace vortelan {
 namespace {
@@ -394,6 +396,45 @@ TEST_F(Sections, GameEndCountsLearnsAndRecordsInOrder) {
         EXPECT_EQ(state_.delay_counter, 6);
         EXPECT_EQ(game_end(context_), Section::SeriesEnd);
     }
+}
+
+// The program's end, coming during a won game's end, waits until the game
+// has learned into both files and recorded itself; once the end has begun, a
+// game's end neither learns nor records and the program ends.
+TEST_F(Sections, TheProgramsEndFindsAGameEndWholeOrNotBegun) {
+    Signal ending_waits_or_done;
+    LearningBacklog backlog([&] { ending_waits_or_done.set(); });
+    DriverContext context{state_, console_, recording_, *experience_, random_, learning_indexes_, backlog};
+    std::thread ending;
+    bool landed = false;
+    std::size_t writes_before_the_end = 0;
+    recording_.on_note = [&](const std::string& entry) {
+        if (entry != "append VRTLNB8X8DATA1.TXT" || ending.joinable()) return;
+        ending = std::thread([&] {
+            std::string report;
+            landed = land_kept_blocks(backlog, recording_, report);
+            writes_before_the_end = recording_.log().size();
+            ending_waits_or_done.set();
+        });
+        ending_waits_or_done.wait();
+    };
+    new_board(4);
+    for (const char* cell : {"A1", "B1", "A2", "B2", "A3", "B3", "A4"}) place(cell, state_.move_count % 2 ? 'O' : 'X');
+    state_.x_four_found = 1;
+    state_.games_to_play = 2;
+    recording_.clear_log();
+    EXPECT_EQ(game_end(context), Section::NewGame);
+    ending.join();
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(writes_before_the_end, 5U);
+
+    recording_.on_note = nullptr;
+    recording_.clear_log();
+    const std::string x_file = file(kXLearning);
+    EXPECT_EQ(game_end(context), Section::ProgramEnd);
+    EXPECT_TRUE(recording_.log().empty());
+    EXPECT_EQ(file(kXLearning), x_file);
+    EXPECT_EQ(state_.games_to_play, 1);
 }
 
 TEST_F(Sections, SeriesEndCountsOsLearningFileAlone) {

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <iterator>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "experience/learning_files.hpp"
 #include "support/memory_folder.hpp"
 #include "support/random_game.hpp"
+#include "support/signal.hpp"
 #include "support/temp_folder.hpp"
 
 namespace vortelan {
@@ -184,17 +187,83 @@ TEST_F(AnotherHolder, WithoutABacklogTheBlockIsLeftOut) {
     EXPECT_EQ(learn(), kOld);
 }
 
-TEST_F(AnotherHolder, AFailedAppendGivesTheKeptBlocksUpWithTheGamesOwn) {
+// Whatever keeps a game's block out of its file, the block is kept, lands
+// in order once the cause is gone, and is named at the end while it stays.
+TEST_F(AnotherHolder, EveryCauseKeepsTheBlockUntilItLandsOrIsNamed) {
+    const auto grows_at_every_pause = [](MemoryFolder& f, std::string_view name) {
+        f.files[std::string(name)] += '#';
+    };
+    const struct {
+        const char* what;
+        std::function<void(MemoryFolder&)> cause;
+        std::function<void(MemoryFolder&)> gone;
+    } causes[] = {
+        {"a lock held past the wait", [](MemoryFolder& f) { f.held_elsewhere.insert(kXLearningFile); },
+         [](MemoryFolder& f) { f.held_elsewhere.clear(); }},
+        {"an end that cannot be mended",
+         [&](MemoryFolder& f) {
+             f.files[kXLearningFile] += "\"##";
+             f.during_pause = grows_at_every_pause;
+         },
+         [](MemoryFolder& f) { f.during_pause = nullptr; }},
+        {"a full disk", [](MemoryFolder& f) { f.free_bytes = 100; }, [](MemoryFolder& f) { f.free_bytes.reset(); }},
+        {"a file that cannot be opened", [](MemoryFolder& f) { f.appends_fail = true; },
+         [](MemoryFolder& f) { f.appends_fail = false; }},
+    };
+    const std::string games = records_of(game_of(1)) + records_of(game_of(2));
+    const auto records = static_cast<std::int64_t>(read_records(games, ReadPath::GeneralOnly, [](auto&) {}).records);
+    for (const auto& c : causes) {
+        for (const bool gone_before_the_end : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (gone_before_the_end ? ", gone before the end" : ", to the end"));
+            folder = MemoryFolder{};
+            folder.files[kXLearningFile] = kOld;
+            LearningBacklog backlog;
+            c.cause(folder);
+            for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+                GameState state = game_of(seed);
+                learn_x_win_for_x(state, folder, &indexes, &backlog);
+            }
+            EXPECT_EQ(folder.files[kXLearningFile].find(records_of(game_of(1))), std::string::npos);
+            EXPECT_EQ(backlog.kept(Side::X).bytes, games);
+            EXPECT_EQ(backlog.kept(Side::X).records, records);
+
+            if (gone_before_the_end) c.gone(folder);
+            const std::string before_the_end = folder.files[kXLearningFile];
+            std::string report;
+            EXPECT_EQ(land_kept_blocks(backlog, folder, report), gone_before_the_end);
+            if (gone_before_the_end) {
+                EXPECT_EQ(report, "");
+                EXPECT_EQ(folder.files[kXLearningFile], kOld + games);
+            } else {
+                EXPECT_EQ(report, std::to_string(records) + " learned records could not be written to " +
+                                      kXLearningFile);
+                EXPECT_EQ(folder.files[kXLearningFile].find(records_of(game_of(1))), std::string::npos);
+            }
+        }
+    }
+}
+
+// A failure thrown once the block has landed leaves nothing kept to land again.
+TEST_F(AnotherHolder, AFailureAfterTheAppendNeverWritesTheBlockAgain) {
     folder.held_elsewhere.insert(kXLearningFile);
     learn_game(1);
     folder.held_elsewhere.clear();
-    folder.free_bytes = 100;
-    learn_game(2);
-    EXPECT_EQ(folder.files[kXLearningFile], kOld);
-    EXPECT_EQ(backlog.kept(Side::X).records, 0);
-    folder.free_bytes.reset();
-    learn_game(3);
-    EXPECT_EQ(folder.files[kXLearningFile], kOld + records_of(game_of(3)));
+    folder.on_refresh = [] { throw std::runtime_error("the file cannot be looked at again"); };
+    EXPECT_THROW(learn_game(2), std::runtime_error);
+    folder.on_refresh = nullptr;
+    const std::string landed = kOld + records_of(game_of(1)) + records_of(game_of(2));
+    EXPECT_EQ(folder.files[kXLearningFile], landed);
+    std::string report;
+    EXPECT_TRUE(land_kept_blocks(backlog, folder, report));
+    EXPECT_EQ(folder.files[kXLearningFile], landed);
+
+    // Thrown before anything landed, the blocks stay kept.
+    LearningBacklog other;
+    folder.on_refresh = [] { throw std::runtime_error("the file cannot be looked at again"); };
+    folder.files[kXLearningFile] = kOld + "\"torn";
+    GameState state = game_of(3);
+    EXPECT_THROW(learn_x_win_for_x(state, folder, &indexes, &other), std::runtime_error);
+    EXPECT_EQ(other.kept(Side::X).bytes, records_of(game_of(3)));
 }
 
 TEST_F(AnotherHolder, AnEndLeftUnmendedKeepsEveryBlockForLater) {
@@ -252,6 +321,44 @@ TEST_F(AnotherHolder, AtTheEndKeptBlocksLandOrAreReported) {
                           kOLearningFile);
     LearningBacklog none;
     EXPECT_TRUE(land_kept_blocks(none, folder, report));
+}
+
+// The program's end comes between a game's learning into X's file and into
+// O's, both locks held elsewhere: it waits for the game's step and names
+// both files' blocks alike. A game whose step opens later learns nothing.
+TEST_F(AnotherHolder, AnEndingBetweenAGamesTwoFilesFindsBothBlocks) {
+    Signal ending_waits_or_done;
+    LearningBacklog backlog([&] { ending_waits_or_done.set(); });
+    folder.held_elsewhere = {kXLearningFile, kOLearningFile};
+    std::string report;
+    bool landed = true;
+    std::thread ending;
+    {
+        GameState state = game_of(1);
+        const LearningBacklog::Step step(backlog);
+        ASSERT_TRUE(step.open());
+        learn_x_win_for_x(state, folder, &indexes, &backlog);
+        ending = std::thread([&] {
+            landed = land_kept_blocks(backlog, folder, report);
+            ending_waits_or_done.set();
+        });
+        ending_waits_or_done.wait();
+        learn_x_win_for_o(state, folder, &indexes, &backlog);
+    }
+    ending.join();
+    EXPECT_FALSE(landed);
+    const std::string records =
+        std::to_string(read_records(records_of(game_of(1)), ReadPath::GeneralOnly, [](auto&) {}).records);
+    EXPECT_EQ(report, records + " learned records could not be written to " + kXLearningFile + ", " + records +
+                          " to " + kOLearningFile);
+
+    folder.held_elsewhere.clear();
+    const LearningBacklog::Step later(backlog);
+    EXPECT_FALSE(later.open());
+    GameState state = game_of(2);
+    learn_x_win_for_x(state, folder, &indexes, &backlog);
+    EXPECT_EQ(folder.files[kXLearningFile], kOld);
+    EXPECT_EQ(backlog.kept(Side::X).bytes, "");
 }
 
 // ---------------------------------------------------------------- on disk

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -557,6 +558,13 @@ TEST(LearningFiles, AFifoUnderTheNameIsMissing) {
     learn_x_win_for_x(state, folder);
     learn_o_win_for_x(state, folder);
     EXPECT_TRUE(std::filesystem::is_fifo(temp.path() / kXLearningFile));
+    // With a backlog the game's records wait, and the end names them.
+    LearningBacklog backlog;
+    learn_x_win_for_x(state, folder, &indexes, &backlog);
+    std::string report;
+    EXPECT_FALSE(land_kept_blocks(backlog, folder, report, std::chrono::milliseconds(0)));
+    EXPECT_EQ(report, "10 learned records could not be written to VRTLNB8X8DATA1.TXT");
+    EXPECT_TRUE(std::filesystem::is_fifo(temp.path() / kXLearningFile));
 }
 
 // Under a file-size limit the write that reaches it is cut short and the next
@@ -575,12 +583,20 @@ TEST(LearningFileRepair, AFileSizeLimitFailsTheWriteAndTheFileIsAsBefore) {
         ignore_file_size_signal();
         learn_x_win_for_x(state, folder);
         const bool refused = !folder.append("BIG.TXT", std::string(limit + 1, 'b'));
-        ::_exit(refused ? 0 : 1);
+        if (!refused) ::_exit(1);
+        // With a backlog the records wait, and the end names them.
+        LearningBacklog backlog;
+        learn_x_win_for_x(state, folder, nullptr, &backlog);
+        std::string report;
+        const bool landed = land_kept_blocks(backlog, folder, report, std::chrono::milliseconds(0));
+        ::_exit(!landed && report == "10 learned records could not be written to VRTLNB8X8DATA1.TXT" ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer did not report the failed write";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the writer did not report the failed write";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the end did not name the records given up";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(folder.read_all(kXLearningFile), kOldLines);
 }
 

@@ -8,6 +8,11 @@ namespace vortelan {
 Section game_end(DriverContext& context) {
     GameState& state = context.state;
     Folder& folder = context.folder;
+    // The game's learning and its record are one step for the program's end,
+    // which finds them all or none of them; once the end has begun, the game
+    // is neither learned nor recorded.
+    const LearningBacklog::Step step(context.learning_backlog);
+    if (!step.open()) return Section::ProgramEnd;
     state.games_to_play = state.games_to_play - 1;
     if (state.x_four_found == 1) {
         state.last_result = "(X)WIN!";

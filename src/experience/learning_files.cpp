@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "experience/learning_rule.hpp"
 #include "experience/record_stream.hpp"
@@ -366,11 +367,22 @@ EndMending end_file_at_line_end(AppendableFile& file) {
     }
 }
 
-enum class Landing { appended, end_left, failed };
+// How many of `lines` stand in the file from `at` on after a write that
+// failed part way and could not be undone, once its end was mended: the
+// whole lines within what stayed.
+std::size_t lines_left_by_failed_write(AppendableFile& file, std::uint64_t at, std::string_view lines) {
+    if (!file.refresh() || file.stamp().size <= at) return 0;
+    const auto stayed = static_cast<std::size_t>(std::min<std::uint64_t>(file.stamp().size - at, lines.size()));
+    const std::size_t last_line_end = lines.substr(0, stayed).rfind('\n');
+    return last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
+}
 
 // Mends the end of a file whose lock is held and appends `lines` after it.
-// The index, when given, takes the appended records from the bytes written.
-Landing append_as_holder(AppendableFile& file, Folder& folder, LearningFileIndex* index, std::string_view lines) {
+// `landed` tells how many of the bytes are in the file, as soon as that is
+// known, so that a failure thrown later never has them written again. The
+// index, when given, takes the appended records from the bytes written.
+void append_as_holder(AppendableFile& file, Folder& folder, LearningFileIndex* index, std::string_view lines,
+                      std::size_t& landed) {
     // A mended end may keep the file's size and times, and a mending left
     // off may have cut it already: the index is told.
     const auto mend_end = [&] {
@@ -378,16 +390,65 @@ Landing append_as_holder(AppendableFile& file, Folder& folder, LearningFileIndex
         if (end != EndMending::whole && index != nullptr) index->note_own_repair();
         return end;
     };
-    if (mend_end() == EndMending::left) return Landing::end_left;
+    if (mend_end() == EndMending::left) return;
     if (index != nullptr) index->catch_up(folder, file);
     const std::uint64_t at = file.stamp().size;
     if (!file.append(lines)) {
         // Undone unless another writer appended meanwhile: then what is left is mended.
         if (file.refresh()) mend_end();
-        return Landing::failed;
+        landed = lines_left_by_failed_write(file, at, lines);
+        return;
     }
+    landed = lines.size();
     if (index != nullptr && file.refresh()) index->note_own_append(folder, file, at, lines);
-    return Landing::appended;
+}
+
+std::int64_t records_in(std::string_view lines) { return std::count(lines.begin(), lines.end(), '\n'); }
+
+// Takes the kept blocks out of the backlog to be written, and puts back what
+// did not land, whatever ends the writing: nothing lands twice or is lost.
+class KeptBlocksOut {
+public:
+    explicit KeptBlocksOut(LearningBacklog::Block& kept) : kept_(kept), out_(std::exchange(kept, {})) {}
+    ~KeptBlocksOut() {
+        if (landed_ >= out_.bytes.size()) return;
+        if (landed_ > 0) {
+            out_.bytes.erase(0, landed_);
+            out_.records = records_in(out_.bytes);
+        }
+        kept_.bytes.insert(0, out_.bytes);
+        kept_.records += out_.records;
+    }
+    KeptBlocksOut(const KeptBlocksOut&) = delete;
+    KeptBlocksOut& operator=(const KeptBlocksOut&) = delete;
+
+    std::string_view bytes() const { return out_.bytes; }
+    std::size_t& landed() { return landed_; }
+
+private:
+    LearningBacklog::Block& kept_;
+    LearningBacklog::Block out_;
+    std::size_t landed_ = 0;
+};
+
+void land_kept(LearningBacklog::Block& kept, AppendableFile& file, Folder& folder, LearningFileIndex* index) {
+    KeptBlocksOut out(kept);
+    append_as_holder(file, folder, index, out.bytes(), out.landed());
+}
+
+// The game's records for the file of `file_side`, each line's weight and
+// count noted in the game state when `note` is set, as the writer does.
+LearningBacklog::Block game_block(GameState& state, Side winner, Side file_side, bool note) {
+    LearningBacklog::Block block;
+    block.bytes.reserve(static_cast<std::size_t>(learning_rule_size(state.move_count)) * 78);
+    const View view = winner == file_side ? View::AsPlayed : View::SideSwapped;
+    learning_rule(WonGame::of(state), view, [&](std::string_view key, std::string_view cell, std::int64_t weight) {
+        if (note) state.learn_out_weight = weight;
+        append_record_line(block.bytes, key, cell, note ? state.learn_out_weight : weight,
+                           note ? state.learn_out_count : 1);
+        ++block.records;
+    });
+    return block;
 }
 
 }  // namespace
@@ -423,65 +484,64 @@ void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Learn
                Side file_side) {
     const SideFile file = side_file(file_side);
     state.*file.name_value = file.name;
-    // Held through the lock's wait, so the program's end lands what this
-    // step keeps back.
-    std::unique_lock<std::mutex> alone;
-    if (backlog != nullptr) alone = std::unique_lock(backlog->guard());
-    // Opening creates a missing file, whatever the game yields; a file that
-    // cannot be opened receives nothing.
+    std::optional<LearningBacklog::Step> step;
+    if (backlog != nullptr) {
+        step.emplace(*backlog);
+        if (!step->open()) return;
+    }
+    // Opening creates a missing file, whatever the game yields. A file that
+    // cannot be opened receives nothing, and the routine returns before it
+    // counts or weighs a record; the block waits with the others.
     const auto learning_file = folder.open_for_appending(file.name, kLockWait);
-    if (!learning_file) return;
-    state.learn_out_count = 1;
-    std::string lines;
-    std::int64_t records = 0;
-    lines.reserve(static_cast<std::size_t>(learning_rule_size(state.move_count)) * 78);
-    const View view = winner == file_side ? View::AsPlayed : View::SideSwapped;
-    learning_rule(WonGame::of(state), view,
-                  [&](std::string_view key, std::string_view cell, std::int64_t weight) {
-                      state.learn_out_weight = weight;
-                      append_record_line(lines, key, cell, state.learn_out_weight, state.learn_out_count);
-                      ++records;
-                  });
-    if (lines.empty()) return;
-    LearningBacklog::Block* kept = backlog != nullptr ? &backlog->kept(file_side) : nullptr;
-    if (!learning_file->locked()) {
-        // Another copy may still undo a failed append of its own: the block
-        // waits for this file's next append that gets the lock.
-        if (kept != nullptr) {
-            kept->bytes += lines;
-            kept->records += records;
+    if (!learning_file) {
+        if (backlog != nullptr) {
+            const LearningBacklog::Block block = game_block(state, winner, file_side, false);
+            LearningBacklog::Block& kept = backlog->kept(file_side);
+            kept.bytes += block.bytes;
+            kept.records += block.records;
         }
         return;
     }
+    state.learn_out_count = 1;
+    LearningBacklog::Block block = game_block(state, winner, file_side, true);
+    if (block.records == 0) return;
     LearningFileIndex* index = indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
-    if (kept == nullptr || kept->records == 0) {
-        append_as_holder(*learning_file, folder, index, lines);
+    if (backlog == nullptr) {
+        std::size_t landed = 0;
+        if (learning_file->locked()) append_as_holder(*learning_file, folder, index, block.bytes, landed);
         return;
     }
-    kept->bytes += lines;
-    kept->records += records;
-    // A failed append gives the kept blocks up with the game's own, as it
-    // does a lone game's block; an end left unmended keeps them for later.
-    if (append_as_holder(*learning_file, folder, index, kept->bytes) != Landing::end_left) *kept = {};
+    LearningBacklog::Block& kept = backlog->kept(file_side);
+    if (kept.bytes.empty()) {
+        kept = std::move(block);
+    } else {
+        kept.bytes += block.bytes;
+        kept.records += block.records;
+    }
+    // Without the lock another copy may still undo a failed append of its
+    // own: the blocks wait for this file's next append that gets the lock.
+    if (learning_file->locked()) land_kept(kept, *learning_file, folder, index);
 }
 
 bool land_kept_blocks(LearningBacklog& backlog, Folder& folder, std::string& report,
                       std::chrono::milliseconds lock_wait) {
-    const std::lock_guard alone(backlog.guard());
+    const auto alone = backlog.end_learning();
     std::string given_up;
     for (const Side side : {Side::X, Side::O}) {
         LearningBacklog::Block& kept = backlog.kept(side);
-        if (kept.records == 0) continue;
+        if (kept.bytes.empty()) continue;
         const char* name = side_file(side).name;
-        const auto learning_file = folder.open_for_appending(name, lock_wait);
-        const bool landed = learning_file && learning_file->locked() &&
-                            append_as_holder(*learning_file, folder, nullptr, kept.bytes) == Landing::appended;
-        if (!landed) {
-            given_up += (given_up.empty() ? std::to_string(kept.records) + " learned records could not be written to "
-                                          : ", " + std::to_string(kept.records) + " to ") +
-                        name;
-            backlog.note_lost();
+        try {
+            const auto learning_file = folder.open_for_appending(name, lock_wait);
+            if (learning_file && learning_file->locked()) land_kept(kept, *learning_file, folder, nullptr);
+        } catch (...) {
+            // What did not land is still kept, and is named below.
         }
+        if (kept.bytes.empty()) continue;
+        given_up += (given_up.empty() ? std::to_string(kept.records) + " learned records could not be written to "
+                                      : ", " + std::to_string(kept.records) + " to ") +
+                    name;
+        backlog.note_lost();
         kept = {};
     }
     if (!given_up.empty()) report = given_up;

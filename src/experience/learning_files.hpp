@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "board/cells.hpp"
 #include "board/game_state.hpp"
@@ -46,11 +48,12 @@ inline void count_learned_records_o(GameState& state, Folder& folder, LearningIn
 // blocks kept back: longer than a game does, as nothing else waits then.
 inline constexpr std::chrono::milliseconds kExitLockWait{3000};
 
-// The blocks of won games that a learning file could not take yet, as
-// another copy held its lock. Each side's blocks stay here, in order, until
-// that file's next append that gets the lock, or the program's end. The
-// program and whatever ends it, perhaps on another thread, share it: each
-// works on it only while holding `guard()`.
+// The blocks of won games that a learning file has not taken yet: another
+// copy held its lock, its end could not be mended, the write failed, or the
+// file could not be opened. Each side's blocks stay here, in order, until
+// that file's next append that gets the lock, or the program's end, which
+// lands them or names them. The program and its end, perhaps on another
+// thread, share it.
 class LearningBacklog {
 public:
     struct Block {
@@ -58,24 +61,61 @@ public:
         std::int64_t records = 0;
     };
 
-    std::mutex& guard() { return guard_; }
+    // `ending_waits`, when given, is called when the program's end finds a
+    // won game's learning under way, just before it waits for it.
+    explicit LearningBacklog(std::function<void()> ending_waits = {}) : ending_waits_(std::move(ending_waits)) {}
+    LearningBacklog(const LearningBacklog&) = delete;
+    LearningBacklog& operator=(const LearningBacklog&) = delete;
+
+    // A won game's learning into both files is one step for the program's
+    // end: the end waits for a step under way and finds both files' blocks,
+    // landed or kept, or neither. Once the end has begun, no step opens.
+    class Step {
+    public:
+        explicit Step(LearningBacklog& backlog) : alone_(backlog.guard_), open_(!backlog.ended_) {}
+        // False once the program's end has begun: the game learns nothing.
+        bool open() const { return open_; }
+
+    private:
+        std::unique_lock<std::recursive_mutex> alone_;
+        bool open_;
+    };
+
+    // The blocks kept for a side's file; only while a step is held, or the
+    // program's end is under way, on that thread.
     Block& kept(Side side) { return side == Side::X ? x_ : o_; }
+
+    // The program's end: waits for a step under way, and from then on no
+    // step opens. The end works on the backlog while it holds the result.
+    std::unique_lock<std::recursive_mutex> end_learning() {
+        std::unique_lock alone(guard_, std::try_to_lock);
+        if (!alone) {
+            if (ending_waits_) ending_waits_();
+            alone.lock();
+        }
+        ended_ = true;
+        return alone;
+    }
 
     // True once records kept back could not be written at the program's end.
     bool lost() const { return lost_; }
     void note_lost() { lost_ = true; }
 
 private:
-    std::mutex guard_;
+
+    std::recursive_mutex guard_;
+    std::function<void()> ending_waits_;
+    bool ended_ = false;
     Block x_;
     Block o_;
     bool lost_ = false;
 };
 
 // Appends the finished game won by `winner` to the learning file of
-// `file_side`, only as the holder of the file's lock. Without the lock, the
-// game's block joins the backlog, when given, and is otherwise left out;
-// blocks kept back land, in order, before the game's own. The side's index,
+// `file_side`, only as the holder of the file's lock. With a backlog, the
+// game's block follows the blocks kept back, and whatever of them does not
+// land stays kept; without one, a block that does not land is left out.
+// Nothing is learned once the program's end has begun. The side's index,
 // when given, takes the appended records from the bytes written.
 void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, LearningBacklog* backlog, Side winner,
                Side file_side);
@@ -99,10 +139,11 @@ inline void learn_o_win_for_o(GameState& state, Folder& folder, LearningIndexes*
     learn_win(state, folder, indexes, backlog, Side::O, Side::O);
 }
 
-// At the program's end: lands every block kept back, waiting up to
-// `lock_wait` for each file's lock. What still cannot land is given up and
-// told in `report`, one line naming each file and its number of records.
-// False once any records were given up, by this call or an earlier one.
+// The program's end: waits for a won game's learning under way, so that no
+// more begins, then lands every block kept back, waiting up to `lock_wait`
+// for each file's lock. What still cannot land is given up and told in
+// `report`, one line naming each file and its number of records. False once
+// any records were given up, by this call or an earlier one.
 bool land_kept_blocks(LearningBacklog& backlog, Folder& folder, std::string& report,
                       std::chrono::milliseconds lock_wait = kExitLockWait);
 

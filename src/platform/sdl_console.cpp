@@ -168,7 +168,7 @@ void SdlConsole::screen_changed() {
     if (!change_pending_.exchange(true)) wake_window();
 }
 
-int SdlConsole::run(const std::function<void(Console&)>& program, const ProcessEnding& ending) {
+int SdlConsole::run(const std::function<void(Console&)>& program, ProcessEnding& ending) {
     finish_before_x11_exit(ending);
     const SignalWatch signals(*this);
     std::atomic<bool> ended = false;
@@ -232,9 +232,7 @@ int SdlConsole::run(const std::function<void(Console&)>& program, const ProcessE
             // The program thread is counting a busy pause, or waits for the
             // end's work: end it with the process, but never before that
             // work nor in the middle of a file write.
-            const bool done = ending.finish();
-            ending.write_guard.lock();
-            std::_Exit(done ? 0 : 1);
+            ending.exit_process(0);
         }
     }
     worker.join();

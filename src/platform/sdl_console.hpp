@@ -37,7 +37,7 @@ public:
     // and the process ends as soon as the write guard is free, so no file
     // write is cut off. So does a lost display, with status 1. `ending` must
     // outlive the console.
-    int run(const std::function<void(Console&)>& program, const ProcessEnding& ending);
+    int run(const std::function<void(Console&)>& program, ProcessEnding& ending);
 
 protected:
     void wake_window() override;

@@ -14,7 +14,7 @@ namespace {
 // Xlib's handlers take no context of their own, and SDL talks to the display
 // through more than one connection, so the ending is the one thing kept for
 // the whole process.
-std::atomic<const ProcessEnding*> exit_ending = nullptr;
+std::atomic<ProcessEnding*> exit_ending = nullptr;
 
 // Errors come from requests on a window that another client destroyed, which
 // ends the game through its destroy event instead; the default handler would
@@ -24,12 +24,9 @@ int ignore_error(Display*, XErrorEvent*) { return 0; }
 // Called on whichever thread found the connection gone, never on one inside
 // a file write; Xlib would exit as soon as this returned.
 int exit_after_write(Display*) {
+    if (ProcessEnding* ending = exit_ending.load()) ending->exit_after_lost_display();
     constexpr char kMessage[] = "vortelan: the connection to the display was lost\n";
     [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    if (const ProcessEnding* ending = exit_ending.load()) {
-        ending->finish();
-        ending->write_guard.lock();
-    }
     std::_Exit(1);
 }
 
@@ -40,7 +37,7 @@ void take_over_x11_endings() {
     XSetIOErrorHandler(exit_after_write);
 }
 
-void finish_before_x11_exit(const ProcessEnding& ending) { exit_ending = &ending; }
+void finish_before_x11_exit(ProcessEnding& ending) { exit_ending = &ending; }
 
 void watch_x11_events() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 

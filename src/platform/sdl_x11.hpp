@@ -12,14 +12,14 @@ namespace vortelan {
 //
 // X's errors no longer end the process: a window destroyed by another client
 // comes as an event and is closed like any other. A lost connection to the
-// display ends the process once the write guard is free, with one line on
-// stderr, after the ending's work. Called before SDL_Init, which keeps the handlers it finds and puts
+// display ends the process through the one ending, once the write guard is
+// free, with one line on stderr however many threads find it gone. Called before SDL_Init, which keeps the handlers it finds and puts
 // them back at SDL_Quit.
 void take_over_x11_endings();
 
 // What a lost display lets finish before the process ends; it must outlive
 // the process's use of the display.
-void finish_before_x11_exit(const ProcessEnding& ending);
+void finish_before_x11_exit(ProcessEnding& ending);
 
 // Has X's own events reach SDL's queue, for x11_window_destroyed.
 void watch_x11_events();

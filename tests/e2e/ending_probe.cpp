@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
     }
     vortelan::DiskFolder folder(argv[1]);
     const bool busy = std::getenv("PROBE_BUSY") != nullptr;
-    const vortelan::ProcessEnding ending{folder.write_guard(), [&folder] {
-                                             folder.append("FINISHED.TXT", "finished\r\n");
-                                             if (std::getenv("PROBE_FINISH_FAILS") == nullptr) return true;
-                                             std::fprintf(stderr, "ending_probe: the ending's work failed\n");
-                                             return false;
-                                         }};
+    vortelan::ProcessEnding ending(folder.write_guard(), [&folder] {
+        folder.append("FINISHED.TXT", "finished\r\n");
+        if (std::getenv("PROBE_FINISH_FAILS") == nullptr) return true;
+        std::fprintf(stderr, "ending_probe: the ending's work failed\n");
+        return false;
+    });
     try {
         vortelan::SdlConsole console;
         return console.run(

@@ -54,6 +54,8 @@ public:
     // another writer's bytes to land.
     std::function<void(MemoryFolder&, std::string_view name)> during_pause;
     int pauses = 0;
+    // Called at every look again at a file open for appending; it may throw.
+    std::function<void()> on_refresh;
 
     std::unique_ptr<AppendableFile> open_for_appending(std::string_view name, std::chrono::milliseconds) override {
         if (appends_fail) return nullptr;
@@ -138,7 +140,7 @@ private:
     // The file as it is now, whatever happened to it since the opening.
     class Appendable final : public AppendableFile {
     public:
-        Appendable(MemoryFolder& folder, std::string name) : folder_(folder), name_(std::move(name)) { refresh(); }
+        Appendable(MemoryFolder& folder, std::string name) : folder_(folder), name_(std::move(name)) { look(); }
         FileStamp stamp() const override { return stamp_; }
         std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
             const std::string& bytes = folder_.files[name_];
@@ -152,9 +154,8 @@ private:
         }
         bool locked() const override { return !folder_.held_elsewhere.contains(name_); }
         bool refresh() override {
-            const auto now = folder_.stamp(name_);
-            if (now) stamp_ = *now;
-            return now.has_value();
+            if (folder_.on_refresh) folder_.on_refresh();
+            return look();
         }
         bool truncate(std::uint64_t size) override { return locked() && folder_.truncate(name_, size); }
         bool append(std::string_view bytes) override {
@@ -171,6 +172,12 @@ private:
         }
 
     private:
+        bool look() {
+            const auto now = folder_.stamp(name_);
+            if (now) stamp_ = *now;
+            return now.has_value();
+        }
+
         MemoryFolder& folder_;
         std::string name_;
         FileStamp stamp_{};

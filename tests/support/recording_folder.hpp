@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,11 @@ public:
 
     bool exists(std::string_view name) const override { return inner_.exists(name); }
     bool create_empty(std::string_view name) override {
-        log_.push_back("create " + std::string(name));
+        note("create ", name);
         return inner_.create_empty(name);
     }
     bool append(std::string_view name, std::string_view bytes) override {
-        log_.push_back("append " + std::string(name));
+        note("append ", name);
         return inner_.append(name, bytes);
     }
     std::optional<std::string> read_all(std::string_view name) const override {
@@ -34,15 +35,22 @@ public:
     }
     std::unique_ptr<AppendableFile> open_for_appending(std::string_view name,
                                                        std::chrono::milliseconds lock_wait) override {
-        log_.push_back("append " + std::string(name));
+        note("append ", name);
         return inner_.open_for_appending(name, lock_wait);
     }
     bool changes_show(const FileStamp& stamp) const override { return inner_.changes_show(stamp); }
 
     const std::vector<std::string>& log() const { return log_; }
     void clear_log() { log_.clear(); }
+    // Called with each entry as it is noted, before the call goes on.
+    std::function<void(const std::string&)> on_note;
 
 private:
+    void note(const char* what, std::string_view name) {
+        log_.push_back(what + std::string(name));
+        if (on_note) on_note(log_.back());
+    }
+
     Folder& inner_;
     std::vector<std::string> log_;
 };
