@@ -132,8 +132,11 @@ void write_learning_file(Folder& folder, std::int64_t records) {
 }
 
 // The learning writer at a game's end, on a file of range(0) records: the
-// repair before the append, then the append.
-void BM_LearnWin(benchmark::State& state, bool whole_file) {
+// repair before the append, then the append; read whole, read from the end,
+// or read from the end through the backlog that the program keeps.
+enum class Writer { whole_file_read, end_read, end_read_with_backlog };
+
+void BM_LearnWin(benchmark::State& state, Writer writer) {
     TempFolder temp;
     DiskFolder disk(temp.path());
     write_learning_file(disk, state.range(0));
@@ -142,11 +145,18 @@ void BM_LearnWin(benchmark::State& state, bool whole_file) {
     std::mt19937_64 random(7);
     GameState game;
     random_game_history(random, game);
+    LearningBacklog backlog;
     for (auto _ : state) {
-        if (whole_file) {
-            learn_x_win_for_x_reading_whole_file(game, folder);
-        } else {
-            learn_x_win_for_x(game, folder);
+        switch (writer) {
+            case Writer::whole_file_read:
+                learn_x_win_for_x_reading_whole_file(game, folder);
+                break;
+            case Writer::end_read:
+                learn_x_win_for_x(game, folder);
+                break;
+            case Writer::end_read_with_backlog:
+                learn_x_win_for_x(game, folder, nullptr, &backlog);
+                break;
         }
         state.PauseTiming();
         disk.truncate(kXLearningFile, size);  // the same file for every game
@@ -155,14 +165,18 @@ void BM_LearnWin(benchmark::State& state, bool whole_file) {
     state.counters["bytes_read"] =
         benchmark::Counter(static_cast<double>(folder.bytes_read()), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK_CAPTURE(BM_LearnWin, whole_file_read, true)
+BENCHMARK_CAPTURE(BM_LearnWin, whole_file_read, Writer::whole_file_read)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_LearnWin, end_read, false)
+BENCHMARK_CAPTURE(BM_LearnWin, end_read, Writer::end_read)
     ->Arg(10'000)
     ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LearnWin, end_read_with_backlog, Writer::end_read_with_backlog)
+    ->Arg(10'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMicrosecond);
 

@@ -224,16 +224,15 @@ TEST_F(AnotherHolder, EveryCauseKeepsTheBlockUntilItLandsOrIsNamed) {
                 learn_x_win_for_x(state, folder, &indexes, &backlog);
             }
             EXPECT_EQ(folder.files[kXLearningFile].find(records_of(game_of(1))), std::string::npos);
-            EXPECT_EQ(backlog.kept(Side::X).bytes, games);
+            EXPECT_TRUE(backlog.kept(Side::X).bytes == games);
             EXPECT_EQ(backlog.kept(Side::X).records, records);
 
             if (gone_before_the_end) c.gone(folder);
-            const std::string before_the_end = folder.files[kXLearningFile];
             std::string report;
             EXPECT_EQ(land_kept_blocks(backlog, folder, report), gone_before_the_end);
             if (gone_before_the_end) {
                 EXPECT_EQ(report, "");
-                EXPECT_EQ(folder.files[kXLearningFile], kOld + games);
+                EXPECT_TRUE(folder.files[kXLearningFile] == kOld + games);
             } else {
                 EXPECT_EQ(report, std::to_string(records) + " learned records could not be written to " +
                                       kXLearningFile);
@@ -252,10 +251,10 @@ TEST_F(AnotherHolder, AFailureAfterTheAppendNeverWritesTheBlockAgain) {
     EXPECT_THROW(learn_game(2), std::runtime_error);
     folder.on_refresh = nullptr;
     const std::string landed = kOld + records_of(game_of(1)) + records_of(game_of(2));
-    EXPECT_EQ(folder.files[kXLearningFile], landed);
+    EXPECT_TRUE(folder.files[kXLearningFile] == landed);
     std::string report;
     EXPECT_TRUE(land_kept_blocks(backlog, folder, report));
-    EXPECT_EQ(folder.files[kXLearningFile], landed);
+    EXPECT_TRUE(folder.files[kXLearningFile] == landed);
 
     // Thrown before anything landed, the blocks stay kept.
     LearningBacklog other;
@@ -263,7 +262,7 @@ TEST_F(AnotherHolder, AFailureAfterTheAppendNeverWritesTheBlockAgain) {
     folder.files[kXLearningFile] = kOld + "\"torn";
     GameState state = game_of(3);
     EXPECT_THROW(learn_x_win_for_x(state, folder, &indexes, &other), std::runtime_error);
-    EXPECT_EQ(other.kept(Side::X).bytes, records_of(game_of(3)));
+    EXPECT_TRUE(other.kept(Side::X).bytes == records_of(game_of(3)));
 }
 
 TEST_F(AnotherHolder, AnEndLeftUnmendedKeepsEveryBlockForLater) {
