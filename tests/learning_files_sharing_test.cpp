@@ -422,10 +422,11 @@ TEST(LearningFileLock, WhereLocksAreRefusedTheCopyWritesAsTheOnlyWriter) {
         DiskFolder folder(temp.path());
         ASSERT_TRUE(folder.append(kXLearningFile, torn));
     }
+    constexpr int kNoFilter = 2;  // the child's status when it cannot refuse locks
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        if (!refuse_flock()) ::_exit(2);
+        if (!refuse_flock()) ::_exit(kNoFilter);
         DiskFolder folder(temp.path());
         const auto file = folder.open_for_appending(kXLearningFile, kLockWait);
         if (!file || !file->locked()) ::_exit(3);
@@ -438,6 +439,9 @@ TEST(LearningFileLock, WhereLocksAreRefusedTheCopyWritesAsTheOnlyWriter) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoFilter) {
+        GTEST_SKIP() << "the seccomp filter that makes flock fail could not be installed";
+    }
     ASSERT_EQ(WEXITSTATUS(status), 0);
     DiskFolder folder(temp.path());
     EXPECT_EQ(folder.read_all(kXLearningFile), other_record(1) + records_of(game_of(3)));

@@ -377,8 +377,9 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
              {record + "\r", record + "\r\n"},  // a line end cut between CR and LF
              {record + "\r\r\n", record + "\r\n"},
              {record + "\n\r", record + "\r\n"},  // LF CR: the CR would begin the next line
-             {record + ",7", ""},  // a stray field: no line as the game writes it
-             {record + " x", ""},
+             {record + ",7", record + "\r\n"},  // a stray field goes, the record before it stays
+             {record + " x", record + "\r\n"},
+             {record + ",7\r\n", record + "\r\n"},
              {record + "\r\n\r\n", record + "\r\n"},  // a blank line would put every new record out of step
              {" \r\n\t", ""},
              {record + "\x1a", record + "\r\n"},  // a byte 26 would hide every new record
@@ -390,6 +391,10 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
              {"\x1a" + other + "\r\n", "\x1a" + other + "\r\n"},  // the user's whole line: stays
              {"k,c,1,1\r\n", "k,c,1,1\r\n"},  // a whole line of the user's own
              {"k,c,1,1\n\r", "k,c,1,1\r\n"},
+             // Records the reader would take from several lines: every later one would be out of step.
+             {"k,c,1\r\n\r\n", ""},  // the count read from a blank line
+             {"hello\r\nworld\r\nthird line\r\n", ""},
+             {"hello\r\nworld\r\nthird line\r\n\"XXO#", ""},
              {"k,c\x1a,1,1", ""},
              {"\"unclosed", ""},
          }) {
@@ -434,9 +439,9 @@ bool only_game_lines(std::string_view file) {
     return true;
 }
 
-// A last line without its line end stays only as one record as the game
-// writes it; pieces torn from two writers may read as a record, and stay in
-// the middle of the file once more records follow.
+// A last line without its line end keeps only a leading record as the game
+// writes it, and what follows that goes; pieces torn from two writers may
+// read as a record, and stay in the middle of the file once more records follow.
 TEST(LearningFileRepair, ALastLineWithoutItsLineEndStaysOnlyAsTheGameWritesIt) {
     GameState game = ten_record_game();
     MemoryFolder reference;
@@ -458,10 +463,11 @@ TEST(LearningFileRepair, ALastLineWithoutItsLineEndStaysOnlyAsTheGameWritesIt) {
          "\"" + std::string(64, 'O') + "\",\"A1\",1234567890123456789,1",
          "\"" + std::string(64, 'O') + "\",\"A1\",1234567890123456789,1\r\n"},
         {"a count other than 1", whole.substr(0, whole.size() - 1) + "2", ""},
+        {"a count of 1 that runs on", whole + "7", ""},
         {"a cell off the board", text_line(std::string(64, '#'), "I1", 3).substr(0, 75), ""},
         {"a position with another mark", text_line(std::string(63, '#') + "x", "A1", 3).substr(0, 75), ""},
         {"a record of the user's own", "k,c,1,1", ""},
-        {"two records on one line", whole + "," + whole, ""},
+        {"two records on one line", whole + "," + whole, record},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,6 +494,7 @@ TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
     for (int i = 0; i < 100'000; ++i) blank_lines += "\r\n";
     const std::string long_record = "\"" + std::string(2'000'000, 'k') + "\",c,1,1";
     const std::string record_of_pieces = "\"" + std::string(100'000, 'k') + "\",\"D4\",5,1";
+    const std::string game_record = text_line(std::string(64, 'X'), "H8", 9).substr(0, 75);  // no line end
     struct Case {
         std::string tail;
         std::string kept;
@@ -504,6 +511,7 @@ TEST(LearningFileRepair, LongRunsOfTrailingBytes) {
              {record_of_pieces, ""},
              {record_of_pieces + "\r\n", record_of_pieces + "\r\n"},
              {record_of_pieces + blanks + "\r\n\r\n", record_of_pieces + blanks + "\r\n"},
+             {game_record + blanks + "x", game_record + "\r\n"},
              {std::string(2'000'000, 'x'), ""},  // a line that cannot be read
              {"\"" + std::string(100'000, 'k'), ""},
          }) {

@@ -106,17 +106,42 @@ private:
 // Blank lines, blanks and bytes 26 at the end of a file hold no record.
 bool trailing_byte(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == kEndOfFileByte; }
 
-// Where the run of trailing bytes that ends at `end` begins.
-std::optional<std::uint64_t> content_end_before(FileEnd& file, std::uint64_t end) {
+// A run of trailing bytes after a line's content.
+struct Trail {
+    std::uint64_t content_end = 0;  // where the run begins
+    // Behind the run's first line end, taken as the reader takes one, when
+    // that holds a line feed: a lone CR may be half of a CR LF whose writer died.
+    std::optional<std::uint64_t> past_line_feed;
+};
+
+// The run of trailing bytes that ends at `end`. Going back, its first line
+// end is the last one met; a CR or LF met just before, right after it and
+// the other of the two, is taken with it.
+std::optional<Trail> trail_before(FileEnd& file, std::uint64_t end) {
+    std::optional<std::uint64_t> line_end;
+    char line_end_byte = 0;
+    bool two_bytes = false;
     while (end > 0) {
         const auto piece = file.piece_before(end);
         if (!piece) return std::nullopt;
+        const std::uint64_t start = end - piece->size();
         std::size_t i = piece->size();
-        while (i > 0 && trailing_byte((*piece)[i - 1])) --i;
-        end -= piece->size() - i;
+        for (; i > 0 && trailing_byte((*piece)[i - 1]); --i) {
+            const char c = (*piece)[i - 1];
+            if (c != '\r' && c != '\n') continue;
+            const std::uint64_t at = start + i - 1;
+            two_bytes = line_end == at + 1 && line_end_byte != c;
+            line_end = at;
+            line_end_byte = c;
+        }
+        end = start + i;
         if (i > 0) break;
     }
-    return end;
+    Trail trail{end, std::nullopt};
+    if (line_end && (line_end_byte == '\n' || two_bytes)) {
+        trail.past_line_feed = *line_end + (two_bytes ? 2 : 1);
+    }
+    return trail;
 }
 
 // Where the line that holds the byte before `end` begins, with the last
@@ -147,19 +172,25 @@ struct RecordSpan {
     std::uint64_t end;  // behind the separator that the reader took with the record
 };
 
-// The last record that the reader takes whole when it starts at `from` and
-// goes on while a record starts before `content_end` (what starts later is
-// made of trailing bytes alone), however long it is. The records are read
-// in pieces: only a record longer than a piece is held whole.
-std::optional<RecordSpan> last_whole_record(FileEnd& file, std::uint64_t from, std::uint64_t content_end) {
-    RecordStream stream(file.file(), from, file.size());
+struct WholeRecords {
+    std::optional<RecordSpan> first;
     std::optional<RecordSpan> last;
+};
+
+// The first and the last record that the reader takes whole when it starts
+// at `from` and goes on while a record starts before `content_end` (what
+// starts later is made of trailing bytes alone), however long they are. The
+// records are read in pieces: only a record longer than a piece is held whole.
+WholeRecords whole_records(FileEnd& file, std::uint64_t from, std::uint64_t content_end) {
+    RecordStream stream(file.file(), from, file.size());
+    WholeRecords whole;
     LearningRecord record;
     for (std::uint64_t start = from; start < content_end && stream.next(record); start = stream.offset()) {
-        last = RecordSpan{start, stream.offset()};
+        whole.last = RecordSpan{start, stream.offset()};
+        if (!whole.first) whole.first = whole.last;
     }
     if (stream.end() == RecordStream::End::ReadFailed || stream.came_up_short()) file.fail();
-    return last;
+    return whole;
 }
 
 // What the end of a file needs before more lines can follow it: keep the
@@ -265,57 +296,69 @@ std::optional<Repair> repair_after(FileEnd& file, const RecordSpan& last) {
     return std::nullopt;
 }
 
-// Whether the record took a LF with it as its line end; its end is in the
-// piece already read.
-bool took_line_feed(FileEnd& file, const RecordSpan& record) {
-    const auto piece = file.piece_before(record.end);
-    if (!piece) return false;
-    const std::size_t n = std::min<std::size_t>(piece->size(), std::min<std::uint64_t>(2, record.end - record.start));
-    return piece->substr(piece->size() - n).find('\n') != std::string_view::npos;
-}
-
-// A line as the game writes it, but for its line end: a quoted position of
-// 64 cells, a quoted cell name, a whole-number weight (at most the 19 digits
-// of the game's weights) and a count of 1.
-bool written_form(std::string_view line) {
-    constexpr std::size_t kWithoutWeight = 74;
+// The size of the record as the game writes it, but for its line end, that
+// begins `bytes`, or 0: a quoted position of 64 cells, a quoted cell name, a
+// whole-number weight (at most the 19 digits of the game's weights) and a
+// count of 1.
+std::size_t written_record_size(std::string_view bytes) {
+    constexpr std::size_t kWeightFrom = 72;
     constexpr std::size_t kMostWeightDigits = 19;
-    if (line.size() <= kWithoutWeight || line.size() > kWithoutWeight + kMostWeightDigits) return false;
-    const auto cells = line.substr(1, 64);
-    const auto weight = line.substr(72, line.size() - 74);
-    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-    return line[0] == '"' && line.substr(65, 3) == "\",\"" && line.substr(70, 2) == "\"," &&
-           cells.find_first_not_of("#XO") == std::string_view::npos && line[68] >= 'A' && line[68] <= 'H' &&
-           line[69] >= '1' && line[69] <= '8' && std::all_of(weight.begin(), weight.end(), is_digit) &&
-           line.ends_with(",1");
+    if (bytes.size() <= kWeightFrom) return 0;
+    const auto cells = bytes.substr(1, 64);
+    if (bytes[0] != '"' || bytes.substr(65, 3) != "\",\"" || bytes.substr(70, 2) != "\"," ||
+        cells.find_first_not_of("#XO") != std::string_view::npos || bytes[68] < 'A' || bytes[68] > 'H' ||
+        bytes[69] < '1' || bytes[69] > '8') {
+        return 0;
+    }
+    const auto digit_at = [&](std::size_t i) {
+        return i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9';
+    };
+    std::size_t end = kWeightFrom;
+    while (end - kWeightFrom <= kMostWeightDigits && digit_at(end)) ++end;
+    const std::size_t digits = end - kWeightFrom;
+    if (digits == 0 || digits > kMostWeightDigits || bytes.substr(end, 2) != ",1") return 0;
+    return end + 2;
 }
 
-// Whether the bytes from `line_start` to `content_end` are one line as the game writes it.
-bool whole_written_line(FileEnd& file, std::uint64_t line_start, std::uint64_t content_end) {
-    std::string line;
-    return content_end - line_start <= 100 && file.read(line_start, content_end, line) && written_form(line);
+// Whether the line from `line_start`, whose content ends at `content_end`,
+// begins with a record as the game writes it whose count field holds the 1
+// alone: the content ends there, or a comma or a blank ends the field. The
+// reader then reads that record as written.
+bool leads_with_written_record(FileEnd& file, std::uint64_t line_start, std::uint64_t content_end) {
+    constexpr std::uint64_t kLongestAndOneByte = 72 + 19 + 2 + 1;  // up to 19 weight digits, then ",1"
+    std::string bytes;
+    if (!file.read(line_start, std::min(content_end, line_start + kLongestAndOneByte), bytes)) return false;
+    const std::size_t size = written_record_size(bytes);
+    return size > 0 && (size == content_end - line_start || bytes[size] == ',' || bytes[size] == ' ');
 }
 
-// Reads back from the end of the file to its last whole record. Each line is
-// taken to begin a record, as in every file the program kept. A last line
-// without a line feed stays only as a record the way the game writes it:
-// torn pieces of two writers that died one after the other may read as a
-// record, and every record after it would be out of step. What follows the
-// record kept goes: a cut-off record, a stray field, blanks, blank lines,
-// and a byte 26 with what stands after it on its line, unless that is a
-// record that took its line feed. Nothing when a read fails.
+// Reads back from the end of the file, line by line, to the last record that
+// may stay before more lines follow. Each line is taken to begin a record,
+// as in every file the program kept. A line stays when the records the
+// reader takes from its start end with its own line end, one that holds a
+// line feed; a record that takes fields from later lines goes, as every
+// record after it would be read out of step. Otherwise only a leading record
+// as the game writes it stays: torn pieces of two writers that died one
+// after the other may read as a record. What follows the record kept goes: a
+// cut-off record, a stray field, blanks, blank lines, and a byte 26 with
+// what stands after it on its line, unless that is a record that took its
+// line feed. Nothing when a read fails.
 std::optional<Repair> plan_repair(FileEnd& file) {
     std::uint64_t end = file.size();
     for (;;) {
-        const auto content_end = content_end_before(file, end);
+        const auto trail = trail_before(file, end);
         std::optional<std::uint64_t> last_26;
-        const auto line_start = content_end ? line_start_before(file, *content_end, last_26) : std::nullopt;
+        const auto line_start = trail ? line_start_before(file, trail->content_end, last_26) : std::nullopt;
         if (!line_start) return std::nullopt;
-        if (*content_end == 0) return Repair{0, ""};
-        const auto last = last_whole_record(file, last_26 ? *last_26 + 1 : *line_start, *content_end);
-        if (last && (took_line_feed(file, *last) ||
-                     (last->start == *line_start && whole_written_line(file, *line_start, *content_end)))) {
-            return repair_after(file, *last);
+        if (trail->content_end == 0) return Repair{0, ""};
+        const std::uint64_t from = last_26 ? *last_26 + 1 : *line_start;
+        const WholeRecords records = whole_records(file, from, trail->content_end);
+        if (records.last && records.last->end == trail->past_line_feed) {
+            return repair_after(file, *records.last);
+        }
+        if (records.first && from == *line_start &&
+            leads_with_written_record(file, *line_start, trail->content_end)) {
+            return repair_after(file, *records.first);
         }
         if (file.failed()) return std::nullopt;
         end = last_26 ? *last_26 : *line_start;
