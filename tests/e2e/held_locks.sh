@@ -184,7 +184,20 @@ check_ending() {
     case ${files[i - 1]} in
       fifo) [ -p "$file" ] || faults+=("file$i-not-fifo") ;;
       kept) cmp -s "$file" "$work/before$i" || faults+=("file$i-touched") ;;
-      landed) cat "$work/before$i" "$work/learned$i" | cmp -s - "$file" || faults+=("file$i-blocks") ;;
+      landed)
+        if ! cat "$work/before$i" "$work/learned$i" | cmp -s - "$file"; then
+          # A block ends at weight 1: more or fewer of them than won games tells which way it went.
+          local blocks
+          blocks=$(tail -n +"$(($(wc -l <"$work/before$i") + 1))" "$file" | grep -c ',1,1.$' || true)
+          if ((blocks > won)); then
+            faults+=("file$i-block-extra")
+          elif ((blocks < won)); then
+            faults+=("file$i-block-missing")
+          else
+            faults+=("file$i-blocks")
+          fi
+        fi
+        ;;
     esac
   done
 }
