@@ -54,4 +54,11 @@ if(TARGET vortelan)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/end_in_xvfb.sh
                    $<TARGET_FILE:ending_probe> $<TARGET_FILE:close_window>)
   set_tests_properties(EndToEnd.EveryEndingFinishesTheWrite PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+  # A series ended part-way in each way while another process holds both
+  # learning files' locks, then once with the locks let go during the ending.
+  add_test(NAME EndToEnd.EndingUnderHeldLocks
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/end_under_held_locks.sh
+                   $<TARGET_FILE:vortelan> $<TARGET_FILE:close_window>)
+  set_tests_properties(EndToEnd.EndingUnderHeldLocks PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
