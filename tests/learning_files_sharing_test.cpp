@@ -265,6 +265,37 @@ TEST_F(AnotherHolder, AFailureAfterTheAppendNeverWritesTheBlockAgain) {
     EXPECT_TRUE(other.kept(Side::X).bytes == records_of(game_of(3)));
 }
 
+// Past the most that may be kept, a game's whole block is only counted, and
+// named at the end with the rest.
+TEST_F(AnotherHolder, BlocksPastTheMostKeptAreNamedAtTheEnd) {
+    const std::string first = records_of(game_of(1));
+    const auto records = [](const std::string& bytes) {
+        return static_cast<std::int64_t>(read_records(bytes, ReadPath::GeneralOnly, [](auto&) {}).records);
+    };
+    LearningBacklog small({}, first.size() + 100);
+    folder.appends_fail = true;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        GameState state = game_of(seed);
+        learn_x_win_for_x(state, folder, &indexes, &small);
+    }
+    const std::int64_t past = records(records_of(game_of(2))) + records(records_of(game_of(3)));
+    EXPECT_TRUE(small.kept(Side::X).bytes == first);
+    EXPECT_EQ(small.kept(Side::X).given_up, past);
+
+    // A file that takes blocks again still gets only what is kept.
+    folder.appends_fail = false;
+    folder.free_bytes = 100;
+    GameState state = game_of(4);
+    learn_x_win_for_x(state, folder, &indexes, &small);
+    EXPECT_TRUE(small.kept(Side::X).bytes == first);
+    folder.free_bytes.reset();
+    std::string report;
+    EXPECT_FALSE(land_kept_blocks(small, folder, report));
+    EXPECT_TRUE(folder.files[kXLearningFile] == kOld + first);
+    EXPECT_EQ(report, std::to_string(past + records(records_of(game_of(4)))) +
+                          " learned records could not be written to " + kXLearningFile);
+}
+
 TEST_F(AnotherHolder, AnEndLeftUnmendedKeepsEveryBlockForLater) {
     folder.held_elsewhere.insert(kXLearningFile);
     learn_game(1);

@@ -452,31 +452,53 @@ std::int64_t records_in(std::string_view lines) { return std::count(lines.begin(
 // did not land, whatever ends the writing: nothing lands twice or is lost.
 class KeptBlocksOut {
 public:
-    explicit KeptBlocksOut(LearningBacklog::Block& kept) : kept_(kept), out_(std::exchange(kept, {})) {}
+    explicit KeptBlocksOut(LearningBacklog::Block& kept)
+        : kept_(kept), bytes_(std::exchange(kept.bytes, {})), records_(std::exchange(kept.records, 0)) {}
     ~KeptBlocksOut() {
-        if (landed_ >= out_.bytes.size()) return;
+        if (landed_ >= bytes_.size()) return;
         if (landed_ > 0) {
-            out_.bytes.erase(0, landed_);
-            out_.records = records_in(out_.bytes);
+            bytes_.erase(0, landed_);
+            records_ = records_in(bytes_);
         }
-        kept_.bytes.insert(0, out_.bytes);
-        kept_.records += out_.records;
+        kept_.bytes.insert(0, bytes_);
+        kept_.records += records_;
     }
     KeptBlocksOut(const KeptBlocksOut&) = delete;
     KeptBlocksOut& operator=(const KeptBlocksOut&) = delete;
 
-    std::string_view bytes() const { return out_.bytes; }
+    std::string_view bytes() const { return bytes_; }
     std::size_t& landed() { return landed_; }
 
 private:
     LearningBacklog::Block& kept_;
-    LearningBacklog::Block out_;
+    std::string bytes_;
+    std::int64_t records_;
     std::size_t landed_ = 0;
 };
+
+// Past the most that may be kept, the game's own block, the newest, is
+// given up whole and counted; every game's records stay together.
+void hold_within(LearningBacklog::Block& kept, std::size_t block_size, std::int64_t block_records,
+                 std::size_t most) {
+    if (kept.bytes.size() <= most || kept.bytes.size() < block_size) return;
+    kept.bytes.resize(kept.bytes.size() - block_size);
+    kept.records -= block_records;
+    kept.given_up += block_records;
+}
 
 void land_kept(LearningBacklog::Block& kept, AppendableFile& file, Folder& folder, LearningFileIndex* index) {
     KeptBlocksOut out(kept);
     append_as_holder(file, folder, index, out.bytes(), out.landed());
+}
+
+// Adds the game's block after the blocks kept for the file.
+void keep_after(LearningBacklog::Block& kept, LearningBacklog::Block block) {
+    if (kept.bytes.empty()) {
+        kept.bytes = std::move(block.bytes);
+    } else {
+        kept.bytes += block.bytes;
+    }
+    kept.records += block.records;
 }
 
 // The game's records for the file of `file_side`, each line's weight and
@@ -538,10 +560,12 @@ void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Learn
     const auto learning_file = folder.open_for_appending(file.name, kLockWait);
     if (!learning_file) {
         if (backlog != nullptr) {
-            const LearningBacklog::Block block = game_block(state, winner, file_side, false);
+            LearningBacklog::Block block = game_block(state, winner, file_side, false);
+            const std::size_t size = block.bytes.size();
+            const std::int64_t records = block.records;
             LearningBacklog::Block& kept = backlog->kept(file_side);
-            kept.bytes += block.bytes;
-            kept.records += block.records;
+            keep_after(kept, std::move(block));
+            hold_within(kept, size, records, backlog->most_kept_bytes());
         }
         return;
     }
@@ -554,16 +578,14 @@ void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Learn
         if (learning_file->locked()) append_as_holder(*learning_file, folder, index, block.bytes, landed);
         return;
     }
+    const std::size_t size = block.bytes.size();
+    const std::int64_t records = block.records;
     LearningBacklog::Block& kept = backlog->kept(file_side);
-    if (kept.bytes.empty()) {
-        kept = std::move(block);
-    } else {
-        kept.bytes += block.bytes;
-        kept.records += block.records;
-    }
+    keep_after(kept, std::move(block));
     // Without the lock another copy may still undo a failed append of its
     // own: the blocks wait for this file's next append that gets the lock.
     if (learning_file->locked()) land_kept(kept, *learning_file, folder, index);
+    hold_within(kept, size, records, backlog->most_kept_bytes());
 }
 
 bool land_kept_blocks(LearningBacklog& backlog, Folder& folder, std::string& report,
@@ -572,17 +594,19 @@ bool land_kept_blocks(LearningBacklog& backlog, Folder& folder, std::string& rep
     std::string given_up;
     for (const Side side : {Side::X, Side::O}) {
         LearningBacklog::Block& kept = backlog.kept(side);
-        if (kept.bytes.empty()) continue;
         const char* name = side_file(side).name;
-        try {
-            const auto learning_file = folder.open_for_appending(name, lock_wait);
-            if (learning_file && learning_file->locked()) land_kept(kept, *learning_file, folder, nullptr);
-        } catch (...) {
-            // What did not land is still kept, and is named below.
+        if (!kept.bytes.empty()) {
+            try {
+                const auto learning_file = folder.open_for_appending(name, lock_wait);
+                if (learning_file && learning_file->locked()) land_kept(kept, *learning_file, folder, nullptr);
+            } catch (...) {
+                // What did not land is still kept, and is named below.
+            }
         }
-        if (kept.bytes.empty()) continue;
-        given_up += (given_up.empty() ? std::to_string(kept.records) + " learned records could not be written to "
-                                      : ", " + std::to_string(kept.records) + " to ") +
+        const std::int64_t records = kept.records + kept.given_up;
+        if (records == 0) continue;
+        given_up += (given_up.empty() ? std::to_string(records) + " learned records could not be written to "
+                                      : ", " + std::to_string(records) + " to ") +
                     name;
         backlog.note_lost();
         kept = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -48,6 +49,11 @@ inline void count_learned_records_o(GameState& state, Folder& folder, LearningIn
 // blocks kept back: longer than a game does, as nothing else waits then.
 inline constexpr std::chrono::milliseconds kExitLockWait{3000};
 
+// How many bytes of records a learning file's kept blocks may hold, some ten
+// thousand games: a file that never takes them must not exhaust the memory
+// in a long series.
+inline constexpr std::size_t kMostKeptBytes = std::size_t{64} << 20;
+
 // The blocks of won games that a learning file has not taken yet: another
 // copy held its lock, its end could not be mended, the write failed, or the
 // file could not be opened. Each side's blocks stay here, in order, until
@@ -59,11 +65,14 @@ public:
     struct Block {
         std::string bytes;
         std::int64_t records = 0;
+        // Records past the most that may be kept: given up, and named at the end.
+        std::int64_t given_up = 0;
     };
 
     // `ending_waits`, when given, is called when the program's end finds a
     // won game's learning under way, just before it waits for it.
-    explicit LearningBacklog(std::function<void()> ending_waits = {}) : ending_waits_(std::move(ending_waits)) {}
+    explicit LearningBacklog(std::function<void()> ending_waits = {}, std::size_t most_kept_bytes = kMostKeptBytes)
+        : ending_waits_(std::move(ending_waits)), most_kept_bytes_(most_kept_bytes) {}
     LearningBacklog(const LearningBacklog&) = delete;
     LearningBacklog& operator=(const LearningBacklog&) = delete;
 
@@ -84,6 +93,7 @@ public:
     // The blocks kept for a side's file; only while a step is held, or the
     // program's end is under way, on that thread.
     Block& kept(Side side) { return side == Side::X ? x_ : o_; }
+    std::size_t most_kept_bytes() const { return most_kept_bytes_; }
 
     // The program's end: waits for a step under way, and from then on no
     // step opens. The end works on the backlog while it holds the result.
@@ -102,9 +112,9 @@ public:
     void note_lost() { lost_ = true; }
 
 private:
-
     std::recursive_mutex guard_;
     std::function<void()> ending_waits_;
+    std::size_t most_kept_bytes_;
     bool ended_ = false;
     Block x_;
     Block o_;
