@@ -460,7 +460,12 @@ public:
             bytes_.erase(0, landed_);
             records_ = records_in(bytes_);
         }
-        kept_.bytes.insert(0, bytes_);
+        // Nothing was kept meanwhile, as the step is held: no copy is needed.
+        if (kept_.bytes.empty()) {
+            kept_.bytes = std::move(bytes_);
+        } else {
+            kept_.bytes.insert(0, bytes_);
+        }
         kept_.records += records_;
     }
     KeptBlocksOut(const KeptBlocksOut&) = delete;
@@ -558,33 +563,24 @@ void learn_win(GameState& state, Folder& folder, LearningIndexes* indexes, Learn
     // cannot be opened receives nothing, and the routine returns before it
     // counts or weighs a record; the block waits with the others.
     const auto learning_file = folder.open_for_appending(file.name, kLockWait);
-    if (!learning_file) {
-        if (backlog != nullptr) {
-            LearningBacklog::Block block = game_block(state, winner, file_side, false);
-            const std::size_t size = block.bytes.size();
-            const std::int64_t records = block.records;
-            LearningBacklog::Block& kept = backlog->kept(file_side);
-            keep_after(kept, std::move(block));
-            hold_within(kept, size, records, backlog->most_kept_bytes());
-        }
-        return;
-    }
-    state.learn_out_count = 1;
-    LearningBacklog::Block block = game_block(state, winner, file_side, true);
+    if (!learning_file && backlog == nullptr) return;
+    if (learning_file) state.learn_out_count = 1;
+    LearningBacklog::Block block = game_block(state, winner, file_side, learning_file != nullptr);
     if (block.records == 0) return;
-    LearningFileIndex* index = indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
+    // Without the lock another copy may still undo a failed append of its
+    // own: the blocks wait for this file's next append that gets the lock.
+    const bool writable = learning_file && learning_file->locked();
+    LearningFileIndex* index = writable && indexes != nullptr ? &indexes->of(file_side, folder) : nullptr;
     if (backlog == nullptr) {
         std::size_t landed = 0;
-        if (learning_file->locked()) append_as_holder(*learning_file, folder, index, block.bytes, landed);
+        if (writable) append_as_holder(*learning_file, folder, index, block.bytes, landed);
         return;
     }
     const std::size_t size = block.bytes.size();
     const std::int64_t records = block.records;
     LearningBacklog::Block& kept = backlog->kept(file_side);
     keep_after(kept, std::move(block));
-    // Without the lock another copy may still undo a failed append of its
-    // own: the blocks wait for this file's next append that gets the lock.
-    if (learning_file->locked()) land_kept(kept, *learning_file, folder, index);
+    if (writable) land_kept(kept, *learning_file, folder, index);
     hold_within(kept, size, records, backlog->most_kept_bytes());
 }
 

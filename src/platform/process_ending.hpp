@@ -23,8 +23,6 @@ public:
     ProcessEnding(const ProcessEnding&) = delete;
     ProcessEnding& operator=(const ProcessEnding&) = delete;
 
-    std::mutex& write_guard() const { return write_guard_; }
-
     // Runs the work at the first call; any other call waits until it is
     // done. True when it was all done.
     bool finish();

@@ -47,16 +47,6 @@ let_locks_go() {
   wait "${holders[@]}" 2>/dev/null || true
   holders=()
 }
-# As xvfb.sh's, but a server that has not gone some seconds after TERM is
-# killed, so that no cleanup waits on it for ever.
-stop_xvfb() {
-  [ -n "$xvfb_pid" ] || return 0
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait_until 10 xvfb_gone || kill -9 "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-}
-xvfb_gone() { ! kill -0 "$xvfb_pid" 2>/dev/null; }
 end_everything() {
   let_locks_go
   if [ -n "$program_pid" ]; then kill -9 "$program_pid" 2>/dev/null || true; fi

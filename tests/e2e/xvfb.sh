@@ -45,11 +45,16 @@ start_xvfb() {
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
 }
+# A server that has not gone some seconds after TERM is killed, so that no
+# cleanup waits on it for ever.
 stop_xvfb() {
+  [ -n "$xvfb_pid" ] || return 0
   kill "$xvfb_pid" 2>/dev/null || true
+  wait_until 10 xvfb_gone || kill -9 "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
 }
+xvfb_gone() { ! kill -0 "$xvfb_pid" 2>/dev/null; }
 
 # The visible window of the program under test, once there is one.
 window=""
