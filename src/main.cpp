@@ -13,7 +13,7 @@
 
 int main() {
     using namespace vortelan;
-    ignore_file_size_signal();
+    keep_running_when_writes_fail();
     // The program's files live beside it, whatever folder it was started from.
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

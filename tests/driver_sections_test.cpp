@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/computer_choice.hpp"
+#include "experience/learning_files.hpp"
+#include "experience/record_line.hpp"
 #include "support/game_setup.hpp"
 #include "support/signal.hpp"
 
@@ -407,13 +409,17 @@ TEST_F(Sections, TheProgramsEndFindsAGameEndWholeOrNotBegun) {
     DriverContext context{state_, console_, recording_, *experience_, random_, learning_indexes_, backlog};
     std::thread ending;
     bool landed = false;
-    std::size_t writes_before_the_end = 0;
+    // The files as the ending left them.
+    std::vector<std::string> at_the_end;
+    const auto files = [&] {
+        return std::vector<std::string>{file(kXLearning), file(kOLearning), file(kGamesRecord), file(kBoardsRecord)};
+    };
     recording_.on_note = [&](const std::string& entry) {
         if (entry != "append VRTLNB8X8DATA1.TXT" || ending.joinable()) return;
         ending = std::thread([&] {
             std::string report;
             landed = land_kept_blocks(backlog, recording_, report);
-            writes_before_the_end = recording_.log().size();
+            at_the_end = files();
             ending_waits_or_done.set();
         });
         ending_waits_or_done.wait();
@@ -426,7 +432,13 @@ TEST_F(Sections, TheProgramsEndFindsAGameEndWholeOrNotBegun) {
     EXPECT_EQ(game_end(context), Section::NewGame);
     ending.join();
     EXPECT_TRUE(landed);
-    EXPECT_EQ(writes_before_the_end, 5U);
+    // Both learning files held the game's 9 records, and its record was
+    // finished, before the ending's own work was done.
+    EXPECT_EQ(at_the_end, files());
+    EXPECT_EQ(read_records(file(kXLearning), ReadPath::GeneralOnly, [](auto&) {}).records, 9U);
+    EXPECT_EQ(read_records(file(kOLearning), ReadPath::GeneralOnly, [](auto&) {}).records, 9U);
+    EXPECT_TRUE(file(kGamesRecord).ends_with(" " + std::string(106, '-') + "\r\n"));
+    EXPECT_TRUE(file(kBoardsRecord).ends_with(" " + std::string(77, '-') + "\r\n"));
 
     recording_.on_note = nullptr;
     recording_.clear_log();

@@ -7,7 +7,7 @@ if(VORTELAN_CLANGXX)
   # The reader, the index, and the folders it reads through.
   set(learning_fuzz_sources)
   foreach(unit experience/record_line experience/record_stream experience/learning_index
-          experience/learning_files platform/files platform/file_times platform/large_array
+          experience/learning_file_end experience/learning_files platform/files platform/file_times platform/large_array
           platform/work_team)
     list(APPEND learning_fuzz_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${unit}.cpp)
   endforeach()
@@ -27,6 +27,7 @@ if(VORTELAN_CLANGXX)
   add_test(NAME LearningFileFuzz
            COMMAND bash ${learning_fuzz_dir}/run_fuzzer.sh ${learning_fuzz_bin} ${learning_fuzz_dir}/corpus
                    ${CMAKE_CURRENT_BINARY_DIR}/fuzz/learning_scratch 20000)
+  set_tests_properties(LearningFileFuzz PROPERTIES TIMEOUT 600)
 endif()
 
 # The glyphs exist only where the game is built.
@@ -61,4 +62,10 @@ if(TARGET vortelan)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/end_under_held_locks.sh
                    $<TARGET_FILE:vortelan> $<TARGET_FILE:close_window>)
   set_tests_properties(EndToEnd.EndingUnderHeldLocks PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+  # The same endings with a standard error whose reader has gone.
+  add_test(NAME EndToEnd.EndingWithADeadStandardError
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/end_with_dead_stderr.sh
+                   $<TARGET_FILE:vortelan> ${CMAKE_CURRENT_SOURCE_DIR}/bench/slow_writes.c)
+  set_tests_properties(EndToEnd.EndingWithADeadStandardError PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()

@@ -325,6 +325,69 @@ TEST(LearningFileRepair, AnAppendThatFailsPartWayIsUndone) {
     }
 }
 
+// A write that fails part way and cannot be undone: the records that stayed,
+// as the mending of the end keeps them, are neither written again nor named;
+// the rest are kept, and land with a later game or are named at the end.
+TEST(LearningFileRepair, AFailedWriteThatCannotBeUndoneCountsWhatStayed) {
+    GameState game = ten_record_game();
+    MemoryFolder reference;
+    learn_x_win_for_x(game, reference);
+    const std::string lines = reference.files[kXLearningFile];
+    const auto line_end = [&](std::size_t n) {  // where the first n lines end
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < n; ++i) at = lines.find('\n', at) + 1;
+        return at;
+    };
+    const struct {
+        const char* what;
+        std::size_t room;
+        std::int64_t stayed;  // records that stay in the file
+    } cuts[] = {
+        {"in the first record", 30, 0},
+        {"in a record's position", line_end(2) + 30, 2},
+        {"in a record's weight", line_end(3) - 5, 2},
+        {"at a line end", line_end(2), 2},
+        {"after a record's count", line_end(3) - 2, 3},
+        {"between CR and LF", line_end(3) - 1, 3},
+        {"in the last line end", lines.size() - 1, 10},
+    };
+    const auto named = [](std::int64_t records) {
+        return records == 0 ? std::string()
+                            : std::to_string(records) + " learned records could not be written to " + kXLearningFile;
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        const std::string stayed = lines.substr(0, line_end(static_cast<std::size_t>(cut.stayed)));
+        for (const bool room_again : {true, false}) {
+            SCOPED_TRACE(room_again ? "room again for the next game" : "the disk full to the end");
+            MemoryFolder folder;
+            folder.files[kXLearningFile] = kOldLines;
+            folder.undo_fails = true;
+            folder.free_bytes = cut.room;
+            LearningBacklog backlog;
+            GameState state = game;
+            learn_x_win_for_x(state, folder, nullptr, &backlog);
+            EXPECT_EQ(backlog.kept(Side::X).records, 10 - cut.stayed);
+
+            std::string report;
+            if (room_again) {
+                folder.free_bytes.reset();
+                learn_x_win_for_x(state, folder, nullptr, &backlog);
+                EXPECT_EQ(folder.files[kXLearningFile], kOldLines + lines + lines);
+                EXPECT_TRUE(land_kept_blocks(backlog, folder, report));
+                EXPECT_EQ(report, "");
+            } else {
+                EXPECT_EQ(land_kept_blocks(backlog, folder, report), cut.stayed == 10);
+                EXPECT_EQ(report, named(10 - cut.stayed));
+                // A later copy with room mends the end to what was counted.
+                folder.free_bytes.reset();
+                learn_x_win_for_x(state, folder);
+                EXPECT_EQ(folder.files[kXLearningFile], kOldLines + stayed + lines);
+            }
+        }
+    }
+}
+
 TEST(LearningFileRepair, FileCutOffAtEveryByteOfARecord) {
     GameState game = ten_record_game();
     MemoryFolder reference;
@@ -379,6 +442,8 @@ TEST(LearningFileRepair, TheEndOfTheFileBeforeAnAppend) {
              {record + "\n\r", record + "\r\n"},  // LF CR: the CR would begin the next line
              {record + ",7", record + "\r\n"},  // a stray field goes, the record before it stays
              {record + " x", record + "\r\n"},
+             {record + "\t,7", record + "\r\n"},  // a tab ends the count as a blank does
+             {record + "\tx", record + "\r\n"},
              {record + ",7\r\n", record + "\r\n"},
              {record + "\r\n\r\n", record + "\r\n"},  // a blank line would put every new record out of step
              {" \r\n\t", ""},
@@ -588,7 +653,7 @@ TEST(LearningFileRepair, AFileSizeLimitFailsTheWriteAndTheFileIsAsBefore) {
     if (child == 0) {
         const rlimit size_limit{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) ::_exit(2);
-        ignore_file_size_signal();
+        keep_running_when_writes_fail();
         learn_x_win_for_x(state, folder);
         const bool refused = !folder.append("BIG.TXT", std::string(limit + 1, 'b'));
         if (!refused) ::_exit(1);

@@ -65,12 +65,15 @@ struct Ended {
     int status = -1;
 };
 
+// A child that deadlocks is ended by its alarm, and the test fails.
 template <class Child>
 Ended run_child(Child child) {
+    constexpr unsigned kMostSeconds = 60;
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::alarm(kMostSeconds);
         ::dup2(fds[1], STDERR_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);

@@ -69,8 +69,9 @@ public:
         std::int64_t given_up = 0;
     };
 
-    // `ending_waits`, when given, is called when the program's end finds a
-    // won game's learning under way, just before it waits for it.
+    // `ending_waits` is for tests alone, to hold a race at its point: it is
+    // called when the program's end finds a won game's learning under way,
+    // just before it waits for it. The program passes none.
     explicit LearningBacklog(std::function<void()> ending_waits = {}, std::size_t most_kept_bytes = kMostKeptBytes)
         : ending_waits_(std::move(ending_waits)), most_kept_bytes_(most_kept_bytes) {}
     LearningBacklog(const LearningBacklog&) = delete;
@@ -81,13 +82,14 @@ public:
     // landed or kept, or neither. Once the end has begun, no step opens.
     class Step {
     public:
-        explicit Step(LearningBacklog& backlog) : alone_(backlog.guard_), open_(!backlog.ended_) {}
+        // Whether the end has begun is read only once the step is alone.
+        explicit Step(LearningBacklog& backlog) : alone_(backlog.guard_) { open_ = !backlog.ended_; }
         // False once the program's end has begun: the game learns nothing.
         bool open() const { return open_; }
 
     private:
         std::unique_lock<std::recursive_mutex> alone_;
-        bool open_;
+        bool open_ = false;
     };
 
     // The blocks kept for a side's file; only while a step is held, or the

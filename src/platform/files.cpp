@@ -349,6 +349,9 @@ bool DiskFolder::truncate(std::string_view name, std::uint64_t size) {
     return fd.valid() && ::ftruncate(fd.get(), static_cast<off_t>(size)) == 0 && fd.close();
 }
 
-void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+void keep_running_when_writes_fail() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace vortelan

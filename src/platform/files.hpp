@@ -156,8 +156,10 @@ private:
     std::size_t read_capacity_ = 0;
 };
 
-// A write past a file-size limit then fails (EFBIG) like a full disk,
-// instead of the signal ending the process in the middle of a series.
-void ignore_file_size_signal();
+// A write past a file-size limit, or into a pipe whose reader has gone (a
+// standard error among them), then fails with its error (EFBIG, EPIPE) like
+// a full disk, instead of a signal ending the process in the middle of a
+// series or before its ending has landed what it keeps.
+void keep_running_when_writes_fail();
 
 }  // namespace vortelan

@@ -43,11 +43,13 @@ void ProcessEnding::exit_process(int status) {
 }
 
 void ProcessEnding::exit_after_lost_display() {
-    if (!display_loss_told_.test_and_set()) {
-        constexpr char kMessage[] = "vortelan: the connection to the display was lost\n";
-        [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    }
+    if (!display_loss_told_.test_and_set()) say_display_lost();
     exit_process(1);
+}
+
+void say_display_lost() {
+    constexpr char kMessage[] = "vortelan: the connection to the display was lost\n";
+    [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
 }
 
 }  // namespace vortelan

@@ -16,9 +16,11 @@ public:
     // `write_guard` is held through every file write: the process never ends
     // while it is taken. `work` is what is left for the end, which may wait a
     // few seconds: false when some of it could not be done, which it has then
-    // told on stderr, and the process ends with status 1. `waiting`, when
-    // given, is called by a caller that finds the work under way on another
-    // thread, just before it waits for it.
+    // told on stderr, and the process ends with status 1.
+    //
+    // `waiting` is for tests alone, to hold a race at its point: it is called
+    // by a caller that finds the work under way on another thread, just
+    // before it waits for it. The program passes none.
     ProcessEnding(std::mutex& write_guard, std::function<bool()> work, std::function<void()> waiting = {});
     ProcessEnding(const ProcessEnding&) = delete;
     ProcessEnding& operator=(const ProcessEnding&) = delete;
@@ -47,5 +49,9 @@ private:
     bool all_done_ = false;
     std::atomic_flag display_loss_told_;
 };
+
+// Says on stderr that the connection to the display was lost; a stderr
+// that takes nothing more does not matter.
+void say_display_lost();
 
 }  // namespace vortelan

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -25,8 +24,8 @@ int ignore_error(Display*, XErrorEvent*) { return 0; }
 // a file write; Xlib would exit as soon as this returned.
 int exit_after_write(Display*) {
     if (ProcessEnding* ending = exit_ending.load()) ending->exit_after_lost_display();
-    constexpr char kMessage[] = "vortelan: the connection to the display was lost\n";
-    [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    // Lost before the window ran: nothing has been learned that could be left.
+    say_display_lost();
     std::_Exit(1);
 }
 

@@ -40,37 +40,10 @@ end_part_way() {
   ((${#faults[@]} == 0)) || fail "$way${release:+ with the locks let go}: ${faults[*]}"
 }
 
-# Each try in a lane of its own, with its own X server, all at once: most of
-# a try is the ending's wait for the locks.
-lanes=()
-start_lane() {
-  local name=$1
-  shift
-  (
-    work="$work/$name"
-    mkdir "$work"
-    program_err="$work/program.err"
-    trap end_everything EXIT
-    trap 'exit 1' INT TERM HUP
-    end_part_way "$@"
-  ) >"$work/$name.log" 2>&1 &
-  lanes+=("$!:$name")
-}
-stop_lanes() {
-  local lane
-  for lane in "${lanes[@]}"; do kill "${lane%%:*}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
 trap 'stop_lanes; end_everything' EXIT
-
 for way in $all_endings; do
-  start_lane "$way" "$way"
+  start_lane "$way" end_part_way "$way"
 done
-start_lane released term release
-failed=()
-for lane in "${lanes[@]}"; do
-  wait "${lane%%:*}" || failed+=("${lane#*:}")
-  cat "$work/${lane#*:}.log"
-done
-((${#failed[@]} == 0)) || fail "failed: ${failed[*]}"
+start_lane released end_part_way term release
+wait_lanes
 echo PASS

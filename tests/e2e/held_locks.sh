@@ -12,6 +12,8 @@ display_line="vortelan: the connection to the display was lost"
 ending_limit=30
 closer=${closer:-}
 file_limit=""
+preload=""
+dead_stderr=""
 
 # A fresh folder with the game and a record in each learning file.
 new_folder() {
@@ -68,14 +70,20 @@ finished_games() {
 }
 finished_at_least() { (($(finished_games) >= $1)); }
 
-# Starts the game, under a file-size limit of $file_limit kB when set, and
-# a series of $1 games of the computer against itself at play speed 1.
+# Starts the game, under a file-size limit of $file_limit kB when set, with
+# $preload preloaded when set, and with a standard error whose reader has
+# gone when $dead_stderr is set; then a series of $1 games of the computer
+# against itself at play speed 1.
 start_series() {
   : >"$program_err"
   (
     if [ -n "$file_limit" ]; then ulimit -f "$file_limit"; fi
+    if [ -n "$dead_stderr" ]; then
+      exec 2> >(:)
+      wait $!
+    fi
     # A background job starts with SIGINT ignored; the game is started from a terminal.
-    exec env --default-signal=HUP,INT,TERM "$folder/vortelan"
+    exec env --default-signal=HUP,INT,TERM ${preload:+LD_PRELOAD="$preload"} "$folder/vortelan"
   ) >/dev/null 2>"$program_err" &
   program_pid=$!
   window=""
@@ -136,7 +144,7 @@ learned() {
 # (its records after what it held), `kept` (as it was) or `fifo`; $5: 1 when
 # the display was lost. Sets $faults.
 check_ending() {
-  local files=("$3" "$4") lost=$5 want="" i
+  local lost=$5 want=""
   faults=()
   local told="learned records could not be written to"
   if (($1 > 0 && $2 > 0)); then
@@ -150,6 +158,8 @@ check_ending() {
   if [ -n "$want" ] || [ "$lost" = 1 ]; then expected_status=1; fi
   [ "$status" = "$expected_status" ] || faults+=("status-$status")
 
+  # What a standard error whose reader has gone would have said is not known.
+  [ -z "$dead_stderr" ] || { check_files "$3" "$4"; return; }
   local named displayed others line
   named=$(grep -c 'learned records could not be written' "$program_err" || true)
   displayed=$(grep -cxF "$display_line" "$program_err" || true)
@@ -168,7 +178,12 @@ check_ending() {
   fi
   ((displayed == (lost == 1 ? 1 : 0))) || faults+=("display-lines-$displayed")
   ((others == 0)) || faults+=(other-stderr)
+  check_files "$3" "$4"
+}
 
+# Checks each learning file, as check_ending's $3 and $4 say, adding to $faults.
+check_files() {
+  local files=("$1" "$2") i
   for i in 1 2; do
     local file="$folder/VRTLNB8X8DATA$i.TXT"
     case ${files[i - 1]} in
@@ -190,6 +205,37 @@ check_ending() {
         ;;
     esac
   done
+}
+
+# Tries in lanes of their own, each with its own X server, all at once: most
+# of a try is waiting. `start_lane NAME COMMAND...` runs the command in a
+# lane; wait_lanes prints each lane's log and fails naming those that failed.
+lanes=()
+start_lane() {
+  local name=$1
+  shift
+  (
+    work="$work/$name"
+    mkdir "$work"
+    program_err="$work/program.err"
+    trap end_everything EXIT
+    trap 'exit 1' INT TERM HUP
+    "$@"
+  ) >"$work/$name.log" 2>&1 &
+  lanes+=("$!:$name")
+}
+stop_lanes() {
+  local lane
+  for lane in "${lanes[@]}"; do kill "${lane%%:*}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+wait_lanes() {
+  local lane failed=()
+  for lane in "${lanes[@]}"; do
+    wait "${lane%%:*}" || failed+=("${lane#*:}")
+    cat "$work/${lane#*:}.log"
+  done
+  ((${#failed[@]} == 0)) || fail "failed: ${failed[*]}"
 }
 
 # One line on what a try saw.

@@ -18,7 +18,8 @@ namespace vortelan {
 // more bytes (an append then writes what fits and fails), unreadable files,
 // a device that fails part way through a file, files that cannot be opened
 // for appending, a clock too coarse to tell two changes apart, locks held
-// by another writer, and another writer's bytes landing during a pause.
+// by another writer, another writer's bytes landing during a pause, and a
+// write that fails part way and cannot be undone.
 class MemoryFolder final : public Folder {
 public:
     std::map<std::string, std::string, std::less<>> files;
@@ -26,6 +27,7 @@ public:
     bool reads_fail = false;
     std::optional<std::uint64_t> reads_fail_from;  // reading any byte from here on fails
     bool appends_fail = false;  // no file can be opened for appending
+    bool undo_fails = false;  // what a failed append wrote stays in the file
     // When set, the time of the last change of a file is the clock as it was
     // at the folder's last append, creation or cut of it (0 before), and a
     // change made at the same time as an earlier one does not show.
@@ -163,7 +165,7 @@ private:
             const std::size_t before = folder_.files[name_].size();
             const std::size_t done = folder_.write_at_end(name_, bytes);
             if (done == bytes.size()) return true;
-            if (done > 0) folder_.files[name_].resize(before);
+            if (done > 0 && !folder_.undo_fails) folder_.files[name_].resize(before);
             return false;
         }
         void pause(std::chrono::milliseconds) override {
