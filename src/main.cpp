@@ -13,6 +13,7 @@
 
 int main() {
     using namespace vortelan;
+    open_closed_standard_streams();
     keep_running_when_writes_fail();
     // The program's files live beside it, whatever folder it was started from.
     std::error_code error;

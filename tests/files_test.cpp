@@ -4,13 +4,16 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -177,6 +180,35 @@ TEST(WholeSecondFolder, StampsKeepWholeSecondsAndAFreshChangeMayNotShow) {
     EXPECT_EQ(folder.read_view("A.TXT"), "0123456789");
     EXPECT_FALSE(folder.changes_show(stamp));
     EXPECT_EQ(folder.open_for_appending("A.TXT", kLockWait)->stamp(), stamp);
+}
+
+// A program started with stderr closed, or a pipe whose reader has gone: its
+// lines go nowhere, never into a file it opened, and never end it.
+TEST(StandardError, ClosedOrUnreadItTakesLinesWithoutHarm) {
+    TempFolder temp;
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0) ::_exit(2);
+        ::close(pipe_ends[0]);
+        ::close(STDERR_FILENO);
+        open_closed_standard_streams();
+        keep_running_when_writes_fail();
+        DiskFolder folder(temp.path());
+        const auto file = folder.open_for_appending("A.TXT", kLockWait);
+        if (!file || !file->append("kept\r\n")) ::_exit(3);
+        std::fprintf(stderr, "vortelan: a line for nobody\n");
+        std::fflush(stderr);
+        ::dup2(pipe_ends[1], STDERR_FILENO);
+        const bool refused = ::write(STDERR_FILENO, "x", 1) == -1 && errno == EPIPE;
+        ::_exit(refused ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(DiskFolder(temp.path()).read_all("A.TXT"), "kept\r\n");
 }
 
 }  // namespace

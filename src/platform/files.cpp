@@ -349,6 +349,15 @@ bool DiskFolder::truncate(std::string_view name, std::uint64_t size) {
     return fd.valid() && ::ftruncate(fd.get(), static_cast<off_t>(size)) == 0 && fd.close();
 }
 
+void open_closed_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null != fd && null >= 0) ::close(null);
+    }
+}
+
 void keep_running_when_writes_fail() {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);

@@ -162,4 +162,9 @@ private:
 // series or before its ending has landed what it keeps.
 void keep_running_when_writes_fail();
 
+// A standard stream that was closed at the start leads to /dev/null, so that
+// no file or connection opened later takes its number and gets the lines
+// meant for it. Called before anything else is opened.
+void open_closed_standard_streams();
+
 }  // namespace vortelan
