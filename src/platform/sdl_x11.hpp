@@ -13,8 +13,9 @@ namespace vortelan {
 // X's errors no longer end the process: a window destroyed by another client
 // comes as an event and is closed like any other. A lost connection to the
 // display ends the process through the one ending, once the write guard is
-// free, with one line on stderr however many threads find it gone. Called before SDL_Init, which keeps the handlers it finds and puts
-// them back at SDL_Quit.
+// free, with one line on stderr however many threads find it gone. Called
+// before SDL_Init, which keeps the handlers it finds and puts them back at
+// SDL_Quit.
 void take_over_x11_endings();
 
 // What a lost display lets finish before the process ends; it must outlive
